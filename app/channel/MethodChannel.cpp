@@ -1,0 +1,52 @@
+#include "MethodChannel.h"
+
+#include "channel/StandardMethodCodec.h"
+#include "core/Errors.h"
+
+namespace quillory {
+
+using namespace Qt::StringLiterals;
+
+MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_messenger(messenger) {}
+
+MethodChannel::~MethodChannel() {
+    if (m_messenger) m_messenger->setMessageHandler(m_name, {});
+}
+
+QCoro::Task<Value> MethodChannel::invokeMethod(QString method, Value arguments) {
+    if (!m_messenger) throw StateError(u"The channel "_s + m_name + u" has no messenger."_s);
+    const QString channel = m_name;
+    const QByteArray envelope = co_await m_messenger->send(
+        channel, StandardMethodCodec::encodeMethodCall(MethodCall{method, std::move(arguments)}));
+    if (envelope.isEmpty()) throw MissingPluginException(method, channel);
+    co_return StandardMethodCodec::decodeEnvelope(envelope);
+}
+
+void MethodChannel::setMethodCallHandler(Handler handler) {
+    if (!m_messenger) return;
+    if (!handler) {
+        m_messenger->setMessageHandler(m_name, {});
+        return;
+    }
+    m_messenger->setMessageHandler(m_name, [handler = std::move(handler)](QByteArray message) {
+        return answer(handler, std::move(message));
+    });
+}
+
+QCoro::Task<QByteArray> MethodChannel::answer(Handler handler, QByteArray message) {
+    try {
+        const MethodCall call = StandardMethodCodec::decodeMethodCall(message);
+        const Value result = co_await handler(call);
+        co_return StandardMethodCodec::encodeSuccessEnvelope(result);
+    } catch (const PlatformException &error) {
+        co_return StandardMethodCodec::encodeErrorEnvelope(error.code(), error.message());
+    } catch (const MissingPluginException &) {
+        co_return QByteArray();
+    } catch (...) {
+        co_return StandardMethodCodec::encodeErrorEnvelope(
+            u"error"_s, describeException(std::current_exception()));
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,181 @@
+#include "HistoryStore.h"
+
+#include "core/Background.h"
+#include "core/Errors.h"
+#include "services/SqliteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <set>
+
+namespace quillory {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCreateTable = uR"(
+            CREATE TABLE history (
+              id TEXT PRIMARY KEY,
+              created_at TEXT NOT NULL,
+              kind TEXT NOT NULL,
+              audio_path TEXT,
+              raw_transcript TEXT NOT NULL,
+              final_text TEXT NOT NULL,
+              style_id TEXT NOT NULL,
+              style_name TEXT NOT NULL,
+              duration_ms INTEGER NOT NULL,
+              model_used INTEGER NOT NULL,
+              transcription_duration_ms INTEGER NOT NULL DEFAULT 0,
+              cleanup_duration_ms INTEGER NOT NULL DEFAULT 0,
+              total_tokens INTEGER,
+              tokens_per_second REAL,
+              cleanup_model_id TEXT,
+              cleanup_model_name TEXT
+            )
+          )"_s;
+
+struct ColumnAddition {
+    int addedInVersion;
+    QString name;
+    QString definition;
+};
+
+// Columns that later versions added, in the order they are added.
+const ColumnAddition kAddedColumns[] = {
+    {2, u"cleanup_model_id"_s, u"TEXT"_s},
+    {2, u"cleanup_model_name"_s, u"TEXT"_s},
+    {3, u"transcription_duration_ms"_s, u"INTEGER NOT NULL DEFAULT 0"_s},
+    {3, u"cleanup_duration_ms"_s, u"INTEGER NOT NULL DEFAULT 0"_s},
+    {4, u"total_tokens"_s, u"INTEGER"_s},
+    {4, u"tokens_per_second"_s, u"REAL"_s},
+};
+
+void createSchema(SqliteDatabase &database) {
+    database.execute(kCreateTable);
+    database.execute(u"CREATE INDEX history_created_at ON history(created_at DESC)"_s);
+    database.execute(u"CREATE INDEX history_kind ON history(kind)"_s);
+}
+
+// Adds only the columns that are missing, so that a table which already has
+// some of them migrates too.
+void migrate(SqliteDatabase &database, int fromVersion) {
+    std::set<QString> columns;
+    for (const ValueMap &row : database.query(u"PRAGMA table_info(history)"_s)) {
+        columns.insert(valueAt(row, u"name"_s).toText().value_or(QString()));
+    }
+    for (const ColumnAddition &column : kAddedColumns) {
+        if (fromVersion >= column.addedInVersion || columns.contains(column.name)) continue;
+        database.execute(u"ALTER TABLE history ADD COLUMN "_s + column.name + u' ' + column.definition);
+        columns.insert(column.name);
+    }
+}
+
+void deleteFileIfExists(const QString &path) {
+    QFile file(path);
+    if (!file.exists()) return;
+    if (!file.remove() && QFileInfo::exists(path)) {
+        throw FileSystemException(u"Cannot delete file"_s, path, errno);
+    }
+}
+
+QStringList insertColumns() {
+    QStringList names;
+    for (const auto &[name, value] : HistoryEntry().toMap()) names << name;
+    return names;
+}
+
+}  // namespace
+
+HistoryStore::HistoryStore(QString databasePath) : m_databasePath(std::move(databasePath)) {
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
+
+HistoryStore::~HistoryStore() {
+    m_worker.waitForDone();
+}
+
+QString HistoryStore::databasePathIn(const QString &supportDirectory) {
+    return supportDirectory + u"/quillory.sqlite"_s;
+}
+
+std::shared_ptr<SqliteDatabase> HistoryStore::openDatabase() const {
+    if (!m_database) throw StateError(u"HistoryStore.initialize must be called first."_s);
+    return m_database;
+}
+
+QCoro::Task<> HistoryStore::initialize() {
+    m_database = co_await runInBackground(&m_worker, [path = m_databasePath] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        std::shared_ptr<SqliteDatabase> database = SqliteDatabase::open(path);
+        database->transaction([&database] {
+            const int version = int(valueAt(database->query(u"PRAGMA user_version"_s).front(), u"user_version"_s)
+                                        .toInt()
+                                        .value_or(0));
+            if (version == kSchemaVersion) return;
+            if (version == 0) {
+                createSchema(*database);
+            } else if (version < kSchemaVersion) {
+                migrate(*database, version);
+            } else {
+                return;  // a newer Quillory's database: leave it as it is
+            }
+            database->execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
+        });
+        return database;
+    });
+}
+
+QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
+    co_await runInBackground(&m_worker, [database = openDatabase(), entry = std::move(entry)] {
+        static const QStringList columns = insertColumns();
+        const ValueMap row = entry.toMap();
+        ValueList arguments;
+        for (const QString &column : columns) arguments.push_back(valueAt(row, column));
+        QStringList placeholders(columns.size(), u"?"_s);
+        database->execute(u"INSERT OR REPLACE INTO history ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                              + placeholders.join(u", "_s) + u')',
+                          arguments);
+    });
+}
+
+QCoro::Task<QList<HistoryEntry>> HistoryStore::loadEntries() {
+    co_return co_await runInBackground(&m_worker, [database = openDatabase()] {
+        QList<HistoryEntry> entries;
+        for (const ValueMap &row : database->query(u"SELECT * FROM history ORDER BY created_at DESC"_s)) {
+            entries.append(HistoryEntry::fromMap(row));
+        }
+        return entries;
+    });
+}
+
+QCoro::Task<> HistoryStore::remove(HistoryEntry entry) {
+    co_await runInBackground(&m_worker, [database = openDatabase(), entry = std::move(entry)] {
+        database->execute(u"DELETE FROM history WHERE id = ?"_s, {entry.id});
+        if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
+    });
+}
+
+QCoro::Task<> HistoryStore::clear() {
+    const QList<HistoryEntry> entries = co_await loadEntries();
+    co_await runInBackground(&m_worker, [database = openDatabase(), entries] {
+        database->transaction([&database] { database->execute(u"DELETE FROM history"_s); });
+        for (const HistoryEntry &entry : entries) {
+            if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
+        }
+    });
+}
+
+QCoro::Task<> HistoryStore::close() {
+    if (!m_database) co_return;
+    // The last reference is dropped on the worker, after any queued operation.
+    co_await runInBackground(&m_worker, [database = std::exchange(m_database, nullptr)]() mutable {
+        database.reset();
+    });
+}
+
+}  // namespace quillory
