@@ -17,8 +17,10 @@ MethodChannel::~MethodChannel() {
 QCoro::Task<Value> MethodChannel::invokeMethod(QString method, Value arguments) {
     if (!m_messenger) throw StateError(u"The channel "_s + m_name + u" has no messenger."_s);
     const QString channel = m_name;
-    const QByteArray envelope = co_await m_messenger->send(
-        channel, StandardMethodCodec::encodeMethodCall(MethodCall{method, std::move(arguments)}));
+    // Built before the co_await: GCC 12 destroys braced temporaries inside a
+    // co_await expression twice.
+    const QByteArray message = StandardMethodCodec::encodeMethodCall(MethodCall{method, std::move(arguments)});
+    const QByteArray envelope = co_await m_messenger->send(channel, message);
     if (envelope.isEmpty()) throw MissingPluginException(method, channel);
     co_return StandardMethodCodec::decodeEnvelope(envelope);
 }

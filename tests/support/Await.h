@@ -2,15 +2,47 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quillory::test {
 
-// Runs the event loop until the task finishes and returns its result (or
-// rethrows its failure). Tests only: application code never blocks on a task.
+namespace detail {
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error) {
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr *error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+}  // namespace detail
+
+// Runs the event loop until the task finishes and returns its result or
+// rethrows its failure. (QCoro::waitFor alone never returns from a task that
+// throws.) Tests only: application code never blocks on a task.
 template <typename T>
 T await(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor(detail::capture(std::move(task), &error));
+        if (error) std::rethrow_exception(error);
+    } else {
+        std::optional<T> result;
+        QCoro::waitFor(detail::capture(std::move(task), &result, &error));
+        if (error) std::rethrow_exception(error);
+        return std::move(*result);
+    }
 }
 
 // Lets queued events run, e.g. channel deliveries.
