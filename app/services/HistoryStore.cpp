@@ -109,7 +109,7 @@ std::shared_ptr<SqliteDatabase> HistoryStore::openDatabase() const {
 }
 
 QCoro::Task<> HistoryStore::initialize() {
-    m_database = co_await runInBackground(&m_worker, [path = m_databasePath] {
+    auto open = [path = m_databasePath] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         std::shared_ptr<SqliteDatabase> database = SqliteDatabase::open(path);
         database->transaction([&database] {
@@ -127,11 +127,12 @@ QCoro::Task<> HistoryStore::initialize() {
             database->execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
         });
         return database;
-    });
+    };
+    m_database = co_await runInBackground(&m_worker, std::move(open));
 }
 
 QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
-    co_await runInBackground(&m_worker, [database = openDatabase(), entry = std::move(entry)] {
+    auto work = [database = openDatabase(), entry = std::move(entry)] {
         static const QStringList columns = insertColumns();
         const ValueMap row = entry.toMap();
         ValueList arguments;
@@ -140,42 +141,45 @@ QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
         database->execute(u"INSERT OR REPLACE INTO history ("_s + columns.join(u", "_s) + u") VALUES ("_s
                               + placeholders.join(u", "_s) + u')',
                           arguments);
-    });
+    };
+    co_await runInBackground(&m_worker, std::move(work));
 }
 
 QCoro::Task<QList<HistoryEntry>> HistoryStore::loadEntries() {
-    co_return co_await runInBackground(&m_worker, [database = openDatabase()] {
+    auto work = [database = openDatabase()] {
         QList<HistoryEntry> entries;
         for (const ValueMap &row : database->query(u"SELECT * FROM history ORDER BY created_at DESC"_s)) {
             entries.append(HistoryEntry::fromMap(row));
         }
         return entries;
-    });
+    };
+    co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
 QCoro::Task<> HistoryStore::remove(HistoryEntry entry) {
-    co_await runInBackground(&m_worker, [database = openDatabase(), entry = std::move(entry)] {
+    auto work = [database = openDatabase(), entry = std::move(entry)] {
         database->execute(u"DELETE FROM history WHERE id = ?"_s, {entry.id});
         if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
-    });
+    };
+    co_await runInBackground(&m_worker, std::move(work));
 }
 
 QCoro::Task<> HistoryStore::clear() {
     const QList<HistoryEntry> entries = co_await loadEntries();
-    co_await runInBackground(&m_worker, [database = openDatabase(), entries] {
+    auto work = [database = openDatabase(), entries] {
         database->transaction([&database] { database->execute(u"DELETE FROM history"_s); });
         for (const HistoryEntry &entry : entries) {
             if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
         }
-    });
+    };
+    co_await runInBackground(&m_worker, std::move(work));
 }
 
 QCoro::Task<> HistoryStore::close() {
     if (!m_database) co_return;
     // The last reference is dropped on the worker, after any queued operation.
-    co_await runInBackground(&m_worker, [database = std::exchange(m_database, nullptr)]() mutable {
-        database.reset();
-    });
+    auto release = [database = std::exchange(m_database, nullptr)]() mutable { database.reset(); };
+    co_await runInBackground(&m_worker, std::move(release));
 }
 
 }  // namespace quillory

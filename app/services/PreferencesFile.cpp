@@ -112,12 +112,13 @@ PreferencesFile::~PreferencesFile() {
 QCoro::Task<PreferencesFile::Snapshot> PreferencesFile::read() {
     QString path = m_path;
     QString keyPrefix = m_keyPrefix;
-    ordered_json values = co_await runInBackground(&m_worker, [path] { return readFile(path); });
+    auto work = [path] { return readFile(path); };
+    ordered_json values = co_await runInBackground(&m_worker, std::move(work));
     co_return Snapshot(std::move(values), std::move(keyPrefix), std::move(path));
 }
 
 QCoro::Task<> PreferencesFile::write(ValueMap values) {
-    co_await runInBackground(&m_worker, [path = m_path, prefix = m_keyPrefix, values = std::move(values)] {
+    auto work = [path = m_path, prefix = m_keyPrefix, values = std::move(values)] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QLockFile lock(path + u".lock"_s);
         if (!lock.lock()) throw FileSystemException(u"Cannot lock file"_s, path + u".lock"_s);
@@ -131,7 +132,8 @@ QCoro::Task<> PreferencesFile::write(ValueMap values) {
             }
         }
         writeFileAtomically(path, QByteArray::fromStdString(contents.dump()));
-    });
+    };
+    co_await runInBackground(&m_worker, std::move(work));
 }
 
 }  // namespace quillory
