@@ -1,1 +1,54 @@
+#include "core/CleanupPrompts.h"
+
 #include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+using namespace quillory;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray sha256(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+TEST(CleanupPrompts, SystemPromptIsExact) {
+    const QString &prompt = localCleanupSystemPrompt();
+    EXPECT_EQ(prompt.size(), 4880);
+    EXPECT_TRUE(prompt.startsWith(u"You are a conservative transcript copy editor"_s));
+    EXPECT_TRUE(prompt.endsWith(u"Never reorder content.\n"_s));
+    EXPECT_EQ(prompt.count(u'\u2014'), 2);  // the em dashes before "do not translate"
+    EXPECT_EQ(sha256(prompt.toUtf8()), "96acfb295d754573749367659e6a6af31f6d0a3029336c792a202aad03910662");
+}
+
+TEST(CleanupPrompts, BuiltInStylesAreExactAndInOrder) {
+    const QList<CleanupStyle> &styles = builtInCleanupStyles();
+    ASSERT_EQ(styles.size(), 5);
+    QStringList ids;
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const CleanupStyle &style : styles) {
+        ids << style.id;
+        EXPECT_TRUE(style.isBuiltIn);
+        all.push_back(style.toJson());
+    }
+    EXPECT_EQ(ids, QStringList({u"none"_s, u"clear"_s, u"concise"_s, u"professional"_s, u"structured-note"_s}));
+    EXPECT_EQ(sha256(QByteArray::fromStdString(all.dump())),
+              "caa3a71cb5772efb9b29eee198c6dab95275467331f565dcb658fdbddbb080d2");
+    EXPECT_TRUE(styles[3].prompt.contains(u"speaker\u2019s"_s));
+    EXPECT_TRUE(styles[4].prompt.contains(u"speaker\u2019s"_s));
+    EXPECT_TRUE(styles[1].prompt.contains(u"'um'"_s));
+    EXPECT_EQ(findBuiltInCleanupStyle(u"concise"_s), &styles[2]);
+    EXPECT_EQ(findBuiltInCleanupStyle(u"mine"_s), nullptr);
+}
+
+TEST(CleanupPrompts, UserPromptFramesTheTranscript) {
+    EXPECT_EQ(localCleanupUserPrompt(u"Be brief."_s, u"hello"_s),
+              u"Apply this user-selected editing style:\nBe brief.\n\nTranscript:\nhello"_s);
+    EXPECT_EQ(localCleanupUserPrompt(u"Be brief."_s, u""_s),
+              u"Apply this user-selected editing style:\nBe brief.\n\nTranscript:"_s);
+    EXPECT_EQ(localCleanupUserPrompt(u""_s, u"  spaced  \n"_s),
+              u"Apply this user-selected editing style:\n\n\nTranscript:\n  spaced"_s);
+}
+
+}  // namespace

@@ -16,7 +16,15 @@ FakeHost::FakeHost()
     m_channel->setMethodCallHandler([this](MethodCall call) { return handle(std::move(call)); });
 }
 
-FakeHost::~FakeHost() = default;
+FakeHost::~FakeHost() {
+    releaseAll();
+}
+
+void FakeHost::releaseAll() {
+    // A coroutine left waiting on a signal that never comes would leak its frame.
+    const QSet<QString> held = std::exchange(m_held, {});
+    for (const QString &method : held) Q_EMIT released(method);
+}
 
 void FakeHost::answer(const QString &method, Value reply) {
     m_scripts.insert_or_assign(method, [reply](const MethodCall &) { return reply; });
@@ -59,6 +67,7 @@ void FakeHost::sendEvent(ValueMap event) {
 void FakeHost::disconnect() {
     m_channel.reset();
     m_hostMessenger.reset();
+    releaseAll();
 }
 
 }  // namespace quillory::test

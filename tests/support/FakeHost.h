@@ -50,6 +50,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<Value> handle(MethodCall call);
+    void releaseAll();
 
     std::unique_ptr<BinaryMessenger> m_hostMessenger;
     std::unique_ptr<BinaryMessenger> m_libraryMessenger;
