@@ -165,12 +165,17 @@ QCoro::Task<> HistoryStore::remove(HistoryEntry entry) {
 }
 
 QCoro::Task<> HistoryStore::clear() {
-    const QList<HistoryEntry> entries = co_await loadEntries();
-    auto work = [database = openDatabase(), entries] {
-        database->transaction([&database] { database->execute(u"DELETE FROM history"_s); });
-        for (const HistoryEntry &entry : entries) {
-            if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
-        }
+    auto work = [database = openDatabase()] {
+        // The paths are read in the deleting transaction, so a row inserted
+        // meanwhile can neither be missed nor leave its audio behind.
+        QStringList audioPaths;
+        database->transaction([&database, &audioPaths] {
+            for (const ValueMap &row : database->query(u"SELECT audio_path FROM history"_s)) {
+                if (auto path = valueAt(row, u"audio_path"_s).toText()) audioPaths << *path;
+            }
+            database->execute(u"DELETE FROM history"_s);
+        });
+        for (const QString &path : audioPaths) deleteFileIfExists(path);
     };
     co_await runInBackground(&m_worker, std::move(work));
 }

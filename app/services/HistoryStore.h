@@ -40,9 +40,10 @@ public:
     QCoro::Task<QList<HistoryEntry>> loadEntries();
     // The row, then its audio file when there is one.
     QCoro::Task<> remove(HistoryEntry entry);
-    // Every row in one transaction, then each audio file the rows named.
+    // Every row in one transaction, then each audio file the rows named. Works
+    // even when some row no longer converts into an entry.
     QCoro::Task<> clear();
-    // Does nothing when not open.
+    // Does nothing when not open. Await it before destroying the store.
     QCoro::Task<> close();
 
 private:

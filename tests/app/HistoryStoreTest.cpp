@@ -206,11 +206,16 @@ TEST_F(HistoryStoreTest, RefusesWorkBeforeInitializeAndClosesIdempotently) {
     EXPECT_THROW(await(store.loadEntries()), StateError);
 }
 
-TEST_F(HistoryStoreTest, ARowThatDoesNotConvertFailsTheLoad) {
+TEST_F(HistoryStoreTest, ARowThatDoesNotConvertFailsTheLoadButNotAClear) {
     await(store.initialize());
-    await(store.insert(entry(u"ok"_s, u"2025-03-04T09:00:00Z"_s)));
+    const QString audio = touch(u"voice-broken.wav"_s);
+    await(store.insert(entry(u"broken"_s, u"2025-03-04T09:00:00Z"_s, audio)));
     openRaw()->execute(u"UPDATE history SET created_at = 'someday'"_s);
     EXPECT_THROW(await(store.loadEntries()), FormatException);
+
+    await(store.clear());
+    EXPECT_TRUE(await(store.loadEntries()).isEmpty());
+    EXPECT_FALSE(QFile::exists(audio));
 }
 
 TEST_F(HistoryStoreTest, AWriterKilledMidInsertLeavesAUsableDatabase) {
