@@ -1,0 +1,15 @@
+#pragma once
+
+// Readable test failure messages for Qt types; forced into every test file.
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *out) {
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}

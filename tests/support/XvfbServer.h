@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+namespace quillory::test {
+
+// A private X server (Xvfb) for one test; it fails the test loudly when Xvfb
+// is not installed.
+class XvfbServer {
+public:
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    // ":N", or empty when the server did not start.
+    QString displayName() const { return m_displayName; }
+
+private:
+    QProcess m_server;
+    QString m_displayName;
+};
+
+}  // namespace quillory::test
