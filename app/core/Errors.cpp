@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include "core/FormatBytes.h"
+
 #include <cstring>
 
 namespace quillory {
@@ -50,6 +52,13 @@ PlatformException::PlatformException(const QString &code, const QString &message
 MissingPluginException::MissingPluginException(const QString &method, const QString &channel)
     : Exception(u"MissingPluginException(No implementation found for method "_s + method
                 + u" on channel "_s + channel + u")"_s) {}
+
+DownloadJobCancelled::DownloadJobCancelled() : Exception(u"The model download was cancelled."_s) {}
+
+InsufficientStorageException::InsufficientStorageException(qint64 requiredBytes, qint64 availableBytes)
+    : Exception(u"Not enough storage. "_s + formatBytes(requiredBytes) + u" is required, but only "_s
+                + formatBytes(availableBytes) + u" is available."_s),
+      m_requiredBytes(requiredBytes), m_availableBytes(availableBytes) {}
 
 QString describeException(const std::exception_ptr &error) {
     try {

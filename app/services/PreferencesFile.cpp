@@ -2,6 +2,7 @@
 
 #include "core/Background.h"
 #include "core/Errors.h"
+#include "services/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QLockFile>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace quillory {
 
@@ -29,25 +29,6 @@ ordered_json readFile(const QString &path) {
                               + u" is damaged; fix or remove it to start over with default settings."_s);
     }
     return values;
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &contents) {
-    const QString temporary = path + u".tmp"_s;
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw FileSystemException(u"Cannot create file"_s, temporary, errno);
-    }
-    if (file.write(contents) != contents.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        const int error = errno;
-        file.remove();
-        throw FileSystemException(u"Cannot write file"_s, temporary, error);
-    }
-    file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(temporary);
-        throw FileSystemException(u"Cannot rename file"_s, temporary, error);
-    }
 }
 
 ordered_json toJson(const Value &value) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/LocalModelDescriptor.h"
+#include "services/ModelManager.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quillory::test {
+
+// Deterministic bytes for test model files.
+QByteArray modelBytes(qint64 size, char seed = 'q');
+QString sha256Hex(const QByteArray &bytes);
+
+// A small file asset served at <endpoint>/<repository>/resolve/main/<filename>.
+LocalModelDescriptor fileDescriptor(const QString &modelId, const QString &endpoint, const QByteArray &contents);
+// Writes `contents` where the descriptor's URL path points, under `root`.
+void publish(const QString &root, const LocalModelDescriptor &descriptor, const QByteArray &contents);
+
+void writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray readBytes(const QString &path);
+
+// A free-space answer for ModelManager::availableStorageBytes.
+ModelManager::AvailableStorage freeSpace(std::optional<qint64> bytes);
+
+// Records every state a model passes through.
+class StateRecorder : public QObject {
+public:
+    StateRecorder(ModelManager &manager, QString modelId);
+    QList<ModelInstallState> states;
+
+private:
+    ModelManager &m_manager;
+    QString m_modelId;
+};
+
+}  // namespace quillory::test

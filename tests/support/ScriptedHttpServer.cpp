@@ -1,0 +1,39 @@
+#include "ScriptedHttpServer.h"
+
+#include <QTcpSocket>
+
+namespace quillory::test {
+
+using namespace Qt::StringLiterals;
+
+ScriptedHttpServer::ScriptedHttpServer(Script script) : m_script(std::move(script)) {
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+QString ScriptedHttpServer::endpoint() const {
+    return u"http://127.0.0.1:"_s + QString::number(m_server.serverPort());
+}
+
+void ScriptedHttpServer::serve(QTcpSocket *socket) {
+    const QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        socket->setProperty("pending", buffer);  // the head is not complete yet
+        return;
+    }
+    socket->setProperty("pending", buffer.mid(end + 4));
+    const QByteArray head = buffer.left(end);
+    m_requests.append(head);
+    const Answer answer = m_script(head);
+    socket->write(answer.head + "\r\n\r\n" + answer.body);
+    socket->flush();
+    if (answer.cutAfterBody) socket->abort();
+}
+
+}  // namespace quillory::test
