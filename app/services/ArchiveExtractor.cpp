@@ -49,8 +49,9 @@ void extractArchiveSafely(const QString &archivePath, const QString &destination
         throw StateError(errorOf(reader.get()));
     }
     const std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
+    // Entry names are checked above and then anchored at the destination, so
+    // the paths handed to the writer are absolute on purpose.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                     | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS
                                                      | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     const QString root = QDir::cleanPath(destination);
 

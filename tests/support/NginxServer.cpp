@@ -27,7 +27,7 @@ pid %1/nginx.pid;
 error_log %1/error.log;
 events { worker_connections 64; }
 http {
-    log_format ranges '$request $status "$http_range" "$http_if_range" $body_bytes_sent';
+    log_format ranges escape=none '$request $status "$http_range" "$http_if_range" $body_bytes_sent';
     access_log %1/access.log ranges;
     client_body_temp_path %1/body;
     proxy_temp_path %1/proxy;
