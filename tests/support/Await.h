@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -47,5 +48,12 @@ T await(QCoro::Task<T> &&task) {
 
 // Lets queued events run, e.g. channel deliveries.
 void processEvents();
+
+}  // namespace quillory::test
+
+namespace quillory::test {
+
+// Runs the event loop until `condition` holds; false after `timeoutMs`.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20'000);
 
 }  // namespace quillory::test
