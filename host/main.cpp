@@ -1,10 +1,29 @@
+#include "cli/ModelsCommand.h"
 #include "core/AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs a command coroutine and quits the application with its exit code.
+QCoro::Task<> runAndQuit(QStringList arguments) {
+    int code = 1;
+    try {
+        code = co_await quillory::host::runModelsCommand(std::move(arguments));
+    } catch (const std::exception &error) {
+        QTextStream(stderr) << error.what() << Qt::endl;
+    }
+    QCoreApplication::exit(code);
+}
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
@@ -12,16 +31,32 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Quillory: private, on-device dictation for Linux desktops."_s);
+    parser.setApplicationDescription(u"Quillory: private, on-device dictation for Linux desktops.\n\n"
+                                     "Commands:\n"
+                                     "  models list [--json]     the local models and their state\n"
+                                     "  models download ID       download, verify and install a model\n"
+                                     "  models remove ID         delete a model and its partial download"_s);
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(u"command"_s, u"models"_s, u"[command]"_s);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.process(application);
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.value(0) == u"models") {
+        QTimer::singleShot(0, &application, [arguments] { runAndQuit(arguments.mid(1)); });
+        return QCoreApplication::exec();
+    }
+    if (!arguments.isEmpty()) {
+        QTextStream(stderr) << u"Unknown command: "_s << arguments.join(u' ') << u"\n\n"_s << parser.helpText();
+        return 2;
+    }
 
     QTextStream out(stdout);
     out << u"Quillory "_s << QCoreApplication::applicationVersion() << u'\n'
         << u"  history:     "_s << quillory::AppPaths::historyDatabase() << u'\n'
         << u"  models:      "_s << quillory::AppPaths::modelsDirectory() << u'\n'
         << u"  preferences: "_s << quillory::AppPaths::preferencesFile() << u'\n'
-        << u"The tray and the window are not part of this build yet."_s << Qt::endl;
+        << u"The tray and the window are not part of this build yet; see --help for the commands."_s << Qt::endl;
     return 0;
 }

@@ -12,7 +12,7 @@ namespace quillory::test {
 
 using namespace Qt::StringLiterals;
 
-NginxServer::NginxServer() {
+NginxServer::NginxServer(const QString &rateLimit) {
     QDir().mkpath(root());
     {
         QTcpServer probe;  // a free port for nginx
@@ -38,11 +38,13 @@ http {
     server {
         listen 127.0.0.1:%2;
         root %1/root;
+        %3
         location /slow/ { limit_rate 2m; }
     }
 }
 )"_s.arg(base)
-                               .arg(m_port);
+                               .arg(m_port)
+                               .arg(rateLimit.isEmpty() ? QString() : u"limit_rate "_s + rateLimit + u';');
     QFile file(base + u"/nginx.conf"_s);
     if (!file.open(QIODevice::WriteOnly)) {
         ADD_FAILURE() << "cannot write nginx.conf";

@@ -11,7 +11,8 @@ namespace quillory::test {
 // logged as "<request line> <status> <range> <if-range> <bytes sent>".
 class NginxServer {
 public:
-    NginxServer();
+    // `rateLimit` (nginx syntax, "150m") slows every response down.
+    explicit NginxServer(const QString &rateLimit = QString());
     ~NginxServer();
     NginxServer(const NginxServer &) = delete;
     NginxServer &operator=(const NginxServer &) = delete;

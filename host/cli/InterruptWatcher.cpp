@@ -1,0 +1,44 @@
+#include "InterruptWatcher.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillory::host {
+
+namespace {
+// The write end of the pipe; a signal handler may touch nothing else.
+volatile std::sig_atomic_t interruptPipe = -1;
+
+void onInterrupt(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(interruptPipe, &byte, 1);
+}
+}  // namespace
+
+InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
+    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    interruptPipe = m_pipe[1];
+    m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        while (::read(m_pipe[0], &byte, 1) > 0) {
+        }
+        Q_EMIT interrupted();
+    });
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+InterruptWatcher::~InterruptWatcher() {
+    ::signal(SIGINT, SIG_DFL);
+    interruptPipe = -1;
+    m_notifier.reset();
+    for (int fd : m_pipe) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+}  // namespace quillory::host

@@ -1,0 +1,181 @@
+#include "ModelsCommand.h"
+
+#include "cli/InterruptWatcher.h"
+#include "core/AppPaths.h"
+#include "core/Errors.h"
+#include "core/FormatBytes.h"
+#include "services/DownloadManager.h"
+#include "services/JsonFileDownloadQueueStore.h"
+#include "services/ModelManager.h"
+
+#include <QElapsedTimer>
+#include <QStorageInfo>
+#include <QTextStream>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+namespace quillory::host {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kInterrupted = 130;
+
+QTextStream &out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QCoro::Task<std::optional<qint64>> freeBytesOnDisk(QString path) {
+    const QStorageInfo volume(path);
+    if (!volume.isValid() || !volume.isReady()) co_return std::nullopt;
+    co_return volume.bytesAvailable();
+}
+
+QString usage() {
+    return u"usage: quillory models list [--json]\n"
+           "       quillory models download ID\n"
+           "       quillory models remove ID\n"_s;
+}
+
+QString duration(double seconds) {
+    const qint64 whole = qint64(seconds + 0.5);
+    return u"%1:%2"_s.arg(whole / 60).arg(whole % 60, 2, 10, QChar(u'0'));
+}
+
+// One line of progress, redrawn in place on a terminal.
+class ProgressBar {
+public:
+    explicit ProgressBar(qint64 total) : m_total(total), m_terminal(::isatty(STDERR_FILENO)) { m_clock.start(); }
+
+    void update(qint64 bytes, bool force = false) {
+        if (!force && m_lastDraw.isValid() && m_lastDraw.elapsed() < 200) return;
+        m_lastDraw.start();
+        if (m_startBytes < 0) m_startBytes = bytes;
+        const double fraction = m_total > 0 ? std::clamp(double(bytes) / double(m_total), 0.0, 1.0) : 0.0;
+        const double seconds = std::max(m_clock.elapsed() / 1000.0, 0.001);
+        const double rate = double(bytes - m_startBytes) / seconds;
+        const int filled = int(fraction * 30);
+        QString line = u"["_s + QString(filled, u'#') + QString(30 - filled, u' ') + u"] "_s
+                       + u"%1%"_s.arg(int(fraction * 100), 3) + u"  "_s + formatBytes(bytes) + u" of "_s
+                       + formatBytes(m_total) + u"  "_s + formatBytes(qint64(rate)) + u"/s"_s;
+        if (rate > 0 && bytes < m_total) line += u"  "_s + duration(double(m_total - bytes) / rate) + u" left"_s;
+        if (m_terminal) {
+            err() << u'\r' << line << u"\x1b[K"_s << Qt::flush;
+        } else if (int(fraction * 10) != m_lastTenth || force) {
+            m_lastTenth = int(fraction * 10);
+            err() << line << u'\n' << Qt::flush;
+        }
+    }
+    void finish() {
+        if (m_terminal) err() << u'\n' << Qt::flush;
+    }
+
+private:
+    qint64 m_total;
+    bool m_terminal;
+    qint64 m_startBytes = -1;
+    int m_lastTenth = -1;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lastDraw;
+};
+
+QCoro::Task<int> list(ModelManager &models, JsonFileDownloadQueueStore &queue, bool json) {
+    const QStringList queued = co_await queue.load();
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const ManagedLocalModel &model : models.models()) {
+        const qsizetype position = queued.indexOf(model.descriptor.modelId);
+        if (json) {
+            nlohmann::ordered_json row;
+            row["id"] = model.descriptor.modelId.toStdString();
+            row["name"] = model.descriptor.displayName.toStdString();
+            row["state"] = modelInstallStateName(model.state).toStdString();
+            row["downloadedBytes"] = model.downloadedBytes;
+            row["sizeBytes"] = model.descriptor.sizeBytes;
+            row["queuePosition"] = position < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(position + 1);
+            if (model.error) row["error"] = model.error->toStdString();
+            rows.push_back(row);
+            continue;
+        }
+        out() << model.descriptor.modelId.leftJustified(40) << model.descriptor.displayName.leftJustified(28)
+              << modelInstallStateName(model.state).leftJustified(15)
+              << (formatBytes(model.downloadedBytes) + u" / "_s + formatBytes(model.descriptor.sizeBytes)).leftJustified(22)
+              << (position < 0 ? QString() : u"queued #%1"_s.arg(position + 1)) << u'\n';
+        if (model.error) out() << u"    "_s << *model.error << u'\n';
+    }
+    if (json) out() << QString::fromStdString(rows.dump(2)) << u'\n';
+    out().flush();
+    co_return 0;
+}
+
+QCoro::Task<int> download(ModelManager &models, QString modelId) {
+    const ManagedLocalModel before = models.model(modelId);
+    if (before.state == ModelInstallState::downloaded) {
+        out() << before.descriptor.displayName << u" is already installed."_s << Qt::endl;
+        co_return 0;
+    }
+    ProgressBar bar(before.descriptor.sizeBytes);
+    QObject::connect(&models, &ModelManager::changed, &models,
+                     [&models, &bar, modelId] { bar.update(models.model(modelId).downloadedBytes); });
+    InterruptWatcher interrupts;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &models,
+                     [&models, modelId] { models.cancelDownload(modelId); });
+    try {
+        co_await models.download(modelId);
+    } catch (const DownloadJobCancelled &) {
+        bar.finish();
+        err() << u"Stopped. Run the same command again to resume the download."_s << Qt::endl;
+        co_return kInterrupted;
+    }
+    bar.update(models.model(modelId).downloadedBytes, true);
+    bar.finish();
+    out() << u"Installed "_s << before.descriptor.displayName << u" in "_s
+          << models.modelDirectory(before.descriptor) << Qt::endl;
+    co_return 0;
+}
+
+}  // namespace
+
+QCoro::Task<int> runModelsCommand(QStringList arguments) {
+    const QString action = arguments.value(0);
+    const bool json = arguments.contains(u"--json"_s);
+    const bool listing = action == u"list" && arguments.size() == (json ? 2 : 1);
+    const bool withId = (action == u"download" || action == u"remove") && arguments.size() == 2;
+    if (!listing && !withId) {
+        err() << usage() << Qt::flush;
+        co_return kUsageError;
+    }
+
+    ModelManager models(AppPaths::supportDirectory());
+    models.availableStorageBytes = [](QString path) { return freeBytesOnDisk(std::move(path)); };
+    ModelManager *manager = &models;
+    JsonFileDownloadQueueStore queue([manager] { return manager->downloadsDirectory() + u"/queue.json"_s; });
+    try {
+        co_await models.initialize();
+        if (listing) co_return co_await list(models, queue, json);
+        const QString modelId = arguments[1];
+        if (!models.descriptor(modelId)) {
+            throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
+        }
+        if (action == u"remove") {
+            co_await models.remove(modelId);
+            out() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
+            co_return 0;
+        }
+        co_return co_await download(models, modelId);
+    } catch (const std::exception &) {
+        err() << describeException(std::current_exception()) << Qt::endl;
+        co_return 1;
+    }
+}
+
+}  // namespace quillory::host
