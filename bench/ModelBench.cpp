@@ -1,0 +1,85 @@
+// Measurements behind bench/run:
+//   model_bench download URL SIZE SHA256 DIR   transfer seconds, peak memory
+//   model_bench hash FILE                      SHA-256 seconds
+#include "services/ModelManager.h"
+#include "services/Sha256File.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace quillory;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<std::optional<qint64>> plentyOfSpace(QString) {
+    co_return qint64(1) << 50;
+}
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QCoro::Task<int> download(QStringList arguments) {
+    LocalModelDescriptor descriptor;
+    descriptor.modelId = u"bench"_s;
+    descriptor.displayName = u"Benchmark file"_s;
+    descriptor.filename = u"bench.bin"_s;
+    descriptor.url = QUrl(arguments[0]);
+    descriptor.sizeBytes = arguments[1].toLongLong();
+    descriptor.sha256 = arguments[2];
+    descriptor.headroomBytes = 0;
+    ModelManager models(arguments[3], {descriptor});
+    models.availableStorageBytes = plentyOfSpace;
+    co_await models.initialize();
+
+    QElapsedTimer clock;
+    qint64 transferNs = -1;
+    QObject::connect(&models, &ModelManager::changed, &models, [&] {
+        if (transferNs < 0 && models.model(u"bench"_s).state == ModelInstallState::verifying) {
+            transferNs = clock.nsecsElapsed();
+        }
+    });
+    clock.start();
+    co_await models.download(u"bench"_s);
+    std::printf("transfer_seconds %.3f\npeak_rss_kib %ld\n", double(transferNs) / 1e9, peakResidentKiB());
+    co_return 0;
+}
+
+int hash(const QString &file) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString digest = sha256OfFile(file);
+    std::printf("hash_seconds %.3f\ndigest %s\n", double(clock.nsecsElapsed()) / 1e9, qPrintable(digest));
+    return 0;
+}
+
+QCoro::Task<> run(QStringList arguments) {
+    int code = 2;
+    try {
+        if (arguments.value(0) == u"download" && arguments.size() == 5) code = co_await download(arguments.mid(1));
+        else if (arguments.value(0) == u"hash" && arguments.size() == 2) code = hash(arguments[1]);
+        else std::fprintf(stderr, "usage: model_bench download URL SIZE SHA256 DIR | hash FILE\n");
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        code = 1;
+    }
+    QCoreApplication::exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    QTimer::singleShot(0, &application, [arguments] { run(arguments); });
+    return QCoreApplication::exec();
+}
