@@ -6,6 +6,7 @@
 #include "core/FormatBytes.h"
 #include "services/ArchiveExtractor.h"
 #include "services/AtomicFile.h"
+#include "services/ModelFiles.h"
 #include "services/ModelManager.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include <cmath>
-#include <filesystem>
 
 namespace quillory {
 
@@ -82,20 +82,6 @@ void validateResponseLength(QNetworkReply *reply, qint64 expected) {
     }
 }
 
-qint64 lengthOf(const QString &path) {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : 0;
-}
-
-void removeIfExists(const QString &path) {
-    if (QFileInfo::exists(path)) QFile::remove(path);
-}
-
-void removeTree(const QString &path) {
-    std::error_code ignored;
-    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
-}
-
 }  // namespace
 
 ModelDownloader::~ModelDownloader() {
@@ -135,7 +121,7 @@ QCoro::Task<> ModelDownloader::run(LocalModelDescriptor descriptor) {
     manager.m_activeRequest = nullptr;
     manager.m_activeDownloadId.reset();
     closeClient();
-    if (failure) settleFailure(id, lengthOf(manager.partialFile(descriptor)), failure, cancelled);
+    if (failure) settleFailure(id, fileLength(manager.partialFile(descriptor)), failure, cancelled);
 }
 
 void ModelDownloader::settleFailure(const QString &modelId, qint64 bytes, std::exception_ptr failure,
@@ -163,7 +149,7 @@ QCoro::Task<> ModelDownloader::transferAndInstall(LocalModelDescriptor descripto
     if (manager.m_cancelRequested) throw DownloadJobCancelled();
 
     const QString partial = manager.partialFile(descriptor);
-    const qint64 length = lengthOf(partial);
+    const qint64 length = fileLength(partial);
     if (length != descriptor.sizeBytes) {
         throw StateError(u"Download is incomplete: received "_s + formatBytes(length) + u" of "_s
                          + formatBytes(descriptor.sizeBytes) + u"."_s);
@@ -172,11 +158,11 @@ QCoro::Task<> ModelDownloader::transferAndInstall(LocalModelDescriptor descripto
     const QString digest = co_await manager.hashFile(partial);
     if (digest != descriptor.sha256) {
         QFile::remove(partial);
-        removeIfExists(manager.resumeMetadataFile(descriptor));
+        removeFileIfExists(manager.resumeMetadataFile(descriptor));
         throw StateError(u"The downloaded file failed SHA-256 verification and was discarded."_s);
     }
     co_await installVerifiedAsset(descriptor, partial);
-    removeIfExists(manager.resumeMetadataFile(descriptor));
+    removeFileIfExists(manager.resumeMetadataFile(descriptor));
     manager.set(descriptor.modelId, descriptor.sizeBytes, ModelInstallState::downloaded, true);
 }
 
@@ -189,22 +175,14 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
     bool append = false;
     if (offset > 0) {
         const int status = statusOf(response);
-        if (status == 206) {
-            append = validContentRange(response, offset, descriptor.sizeBytes);
-            if (!append) {
-                closeClient();
-                discardPartial(descriptor);
-                co_await requireCapacity(descriptor, 0);
-                newClient();
-                offset = 0;
-                response = co_await openResponse(descriptor, 0);
-            }
-        } else if (status == 200) {
+        if (status == 206) append = validContentRange(response, offset, descriptor.sizeBytes);
+        if (status == 200) {
             // The server ignored the range: start over with this same response.
             co_await requireCapacity(descriptor, offset);
             discardPartial(descriptor);
             offset = 0;
-        } else if (status == 416) {
+        } else if ((status == 206 && !append) || status == 416) {
+            // The partial no longer fits the server's file: start over with a new request.
             closeClient();
             discardPartial(descriptor);
             co_await requireCapacity(descriptor, 0);
@@ -346,10 +324,10 @@ void ModelDownloader::checkpointResumeMetadata(const LocalModelDescriptor &descr
 }
 
 void ModelDownloader::discardPartial(const LocalModelDescriptor &descriptor) {
-    removeIfExists(m_manager.partialFile(descriptor));
+    removeFileIfExists(m_manager.partialFile(descriptor));
     const QString resume = m_manager.resumeMetadataFile(descriptor);
-    removeIfExists(resume);
-    removeIfExists(resume + u".tmp"_s);
+    removeFileIfExists(resume);
+    removeFileIfExists(resume + u".tmp"_s);
 }
 
 QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descriptor, QString partialFile) {
@@ -358,7 +336,7 @@ QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descrip
     QDir().mkpath(directory);
     if (descriptor.assetType == ModelAssetType::file) {
         const QString target = manager.modelFile(descriptor);
-        removeIfExists(target);
+        removeFileIfExists(target);
         if (!QFile::rename(partialFile, target)) throw FileSystemException(u"Cannot rename file"_s, partialFile, errno);
         writeJsonAtomically(manager.installMetadataFile(descriptor), manager.fileInstallMetadata(descriptor, target));
         co_return;
@@ -404,7 +382,11 @@ QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descrip
     } catch (...) {
         failure = std::current_exception();
     }
-    removeTree(scratch);
+    try {
+        removeTree(scratch);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "services/AtomicFile.h"
+#include "services/ModelFiles.h"
 #include "services/ModelDownloader.h"
 #include "services/Sha256File.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace quillory {
@@ -29,27 +29,9 @@ std::string utf8(const QString &text) {
     return text.toStdString();
 }
 
-qint64 fileLength(const QString &path) {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : 0;
-}
-
 bool isNonEmptyDirectory(const QString &path) {
     const QDir directory(path);
     return directory.exists() && !directory.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-void removeTree(const QString &path) {
-    std::error_code error;
-    // remove_all deletes a symbolic link itself, never what it points to.
-    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
-    if (error) throw FileSystemException(u"Cannot delete"_s, path, error.value());
-}
-
-void removeFileIfExists(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return;
-    if (!QFile::remove(path)) throw FileSystemException(u"Cannot delete file"_s, path, errno);
 }
 
 }  // namespace
