@@ -23,13 +23,20 @@ QString ScriptedHttpServer::endpoint() const {
 void ScriptedHttpServer::serve(QTcpSocket *socket) {
     const QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
     const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        socket->setProperty("pending", buffer);  // the head is not complete yet
+    qsizetype bodyLength = 0;
+    if (end >= 0) {
+        for (const QByteArray &line : buffer.left(end).split('\n')) {
+            if (line.toLower().startsWith("content-length:")) bodyLength = line.mid(15).trimmed().toLongLong();
+        }
+    }
+    if (end < 0 || buffer.size() < end + 4 + bodyLength) {
+        socket->setProperty("pending", buffer);  // the request is not complete yet
         return;
     }
-    socket->setProperty("pending", buffer.mid(end + 4));
+    socket->setProperty("pending", buffer.mid(end + 4 + bodyLength));
     const QByteArray head = buffer.left(end);
     m_requests.append(head);
+    m_bodies.append(buffer.mid(end + 4, bodyLength));
     const Answer answer = m_script(head);
     socket->write(answer.head + "\r\n\r\n" + answer.body);
     socket->flush();

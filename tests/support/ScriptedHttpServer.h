@@ -27,6 +27,8 @@ public:
 
     QString endpoint() const;
     QList<QByteArray> requests() const { return m_requests; }
+    // The body of each request, in the same order.
+    QList<QByteArray> bodies() const { return m_bodies; }
 
 private:
     void serve(QTcpSocket *socket);
@@ -34,6 +36,7 @@ private:
     Script m_script;
     QTcpServer m_server;
     QList<QByteArray> m_requests;
+    QList<QByteArray> m_bodies;
 };
 
 }  // namespace quillory::test
