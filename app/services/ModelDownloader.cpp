@@ -265,9 +265,13 @@ QCoro::Task<QNetworkReply *> ModelDownloader::openResponse(LocalModelDescriptor 
     // Bounded buffering: a slow disk slows the socket instead of filling memory.
     reply->setReadBufferSize(4 * kChunkBytes);
     manager.m_activeRequest = reply;
-    while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        co_await nextActivity(reply);
-    }
+    // The hosting service answers with redirects to its storage; while Qt follows
+    // one, the reply shows the redirect's 3xx status and is not finished.
+    auto awaitingFinalStatus = [reply] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return !status.isValid() || (status.toInt() >= 300 && status.toInt() < 400);
+    };
+    while (!reply->isFinished() && awaitingFinalStatus()) co_await nextActivity(reply);
     co_return reply;
 }
 

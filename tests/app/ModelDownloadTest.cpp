@@ -40,7 +40,7 @@ protected:
     }
     QString downloads() const { return support.filePath(u"Models/.downloads"_s); }
 
-    // A partial download left by an earlier run, with its resume metadata.
+    // A partial download left by an earlier run, with its resume metadata (`etag` may be null).
     void leavePartial(const LocalModelDescriptor &descriptor, const QByteArray &bytes, const char *etag) {
         writeBytes(downloads() + u'/' + descriptor.modelId + u".gguf.part"_s, bytes);
         writeJsonAtomically(downloads() + u'/' + descriptor.modelId + u".resume.json"_s,
@@ -48,7 +48,7 @@ protected:
                              {"url", descriptor.url.toString().toStdString()},
                              {"filename", descriptor.filename.toStdString()},
                              {"sha256", descriptor.sha256.toStdString()},
-                             {"etag", etag},
+                             {"etag", etag ? nlohmann::ordered_json(etag) : nlohmann::ordered_json(nullptr)},
                              {"lastModified", nullptr},
                              {"expectedBytes", descriptor.sizeBytes},
                              {"downloadedBytes", bytes.size()},
@@ -93,6 +93,22 @@ TEST_F(NginxDownloadTest, ResumesACancelledDownloadWithIfRangeAndInstallsIt) {
     const QString etag = QString::fromStdString((*resume)["etag"].get<std::string>());
     EXPECT_TRUE(log[1].contains(u"206 \"bytes=%1-\" \"%2\""_s.arg(cancelled.downloadedBytes).arg(etag)))
         << log[1].toStdString();
+}
+
+TEST_F(NginxDownloadTest, FollowsRedirectsLikeTheModelHostSends) {
+    const QByteArray bytes = modelBytes(70'000);
+    const LocalModelDescriptor served = fileDescriptor(u"m"_s, nginx.endpoint(), bytes);
+    publish(nginx.root(), served, bytes);
+    LocalModelDescriptor redirected = served;
+    redirected.url = QUrl(nginx.endpoint() + u"/redirect"_s + served.url.path() + u"?download=true"_s);
+    leavePartial(redirected, bytes.left(30'000), nullptr);  // resuming follows the redirect with its range
+    auto manager = makeManager({redirected});
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+    const QStringList log = nginx.requestLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(u" 302 "_s)) << log[0].toStdString();
+    EXPECT_TRUE(log[1].contains(u" 206 \"bytes=30000-\""_s)) << log[1].toStdString();
 }
 
 TEST_F(NginxDownloadTest, DiscardsBytesThatFailVerification) {

@@ -40,6 +40,7 @@ http {
         root %1/root;
         %3
         location /slow/ { limit_rate 2m; }
+        location /redirect/ { rewrite ^/redirect/(.*)$ /$1 redirect; }
     }
 }
 )"_s.arg(base)

@@ -7,7 +7,8 @@
 namespace quillory::test {
 
 // A real nginx serving `root()` on 127.0.0.1 with its own Range, ETag and
-// If-Range handling. Paths under /slow/ are served at 2 MB/s. Every request is
+// If-Range handling. Paths under /slow/ are served at 2 MB/s; paths under
+// /redirect/ answer 302 to the same path without the prefix. Every request is
 // logged as "<request line> <status> <range> <if-range> <bytes sent>".
 class NginxServer {
 public:
