@@ -211,7 +211,7 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
     resume["expectedBytes"] = descriptor.sizeBytes;
     resume["downloadedBytes"] = offset;
     resume["updatedAt"] = DateTime::now().toUtcIso8601().toStdString();
-    writeJsonAtomically(manager.resumeMetadataFile(descriptor), resume);
+    co_await writeResumeMetadata(manager.resumeMetadataFile(descriptor), std::move(resume));
 
     const QString partial = manager.partialFile(descriptor);
     QFile file(partial);
@@ -232,13 +232,13 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
         sinceCheckpoint += chunk.size();
         if (sinceCheckpoint >= kCheckpointBytes) {
             file.flush();
-            checkpointResumeMetadata(descriptor, offset);
+            co_await checkpointResumeMetadata(descriptor, offset);
             sinceCheckpoint = 0;
         }
         manager.set(descriptor.modelId, offset, ModelInstallState::downloading, true);
     }
     file.flush();
-    checkpointResumeMetadata(descriptor, offset);
+    co_await checkpointResumeMetadata(descriptor, offset);
     file.close();
     if (manager.m_cancelRequested) throw DownloadJobCancelled();
     if (response->error() != QNetworkReply::NoError) {
@@ -318,13 +318,22 @@ qint64 ModelDownloader::recoverablePartialBytes(const LocalModelDescriptor &desc
     return 0;
 }
 
-void ModelDownloader::checkpointResumeMetadata(const LocalModelDescriptor &descriptor, qint64 bytes) {
-    const QString path = m_manager.resumeMetadataFile(descriptor);
-    auto resume = readJsonObject(path);
-    if (!resume) return;
-    (*resume)["downloadedBytes"] = bytes;
-    (*resume)["updatedAt"] = DateTime::now().toUtcIso8601().toStdString();
-    writeJsonAtomically(path, *resume);
+// Resume metadata is fsynced; on the worker, so that flushing it (and the
+// partial file's dirty pages with it) never stalls the event loop.
+QCoro::Task<> ModelDownloader::writeResumeMetadata(QString path, ordered_json resume) {
+    auto work = [path, resume] { writeJsonAtomically(path, resume); };
+    co_await runInBackground(&m_manager.m_worker, std::move(work));
+}
+
+QCoro::Task<> ModelDownloader::checkpointResumeMetadata(LocalModelDescriptor descriptor, qint64 bytes) {
+    auto work = [path = m_manager.resumeMetadataFile(descriptor), bytes] {
+        auto resume = readJsonObject(path);
+        if (!resume) return;
+        (*resume)["downloadedBytes"] = bytes;
+        (*resume)["updatedAt"] = DateTime::now().toUtcIso8601().toStdString();
+        writeJsonAtomically(path, *resume);
+    };
+    co_await runInBackground(&m_manager.m_worker, std::move(work));
 }
 
 void ModelDownloader::discardPartial(const LocalModelDescriptor &descriptor) {

@@ -5,6 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <nlohmann/json.hpp>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -36,7 +38,8 @@ private:
     QCoro::Task<> requireCapacity(LocalModelDescriptor descriptor, qint64 alreadyDownloaded);
     QCoro::Task<> installVerifiedAsset(LocalModelDescriptor descriptor, QString partialFile);
     qint64 recoverablePartialBytes(const LocalModelDescriptor &descriptor);
-    void checkpointResumeMetadata(const LocalModelDescriptor &descriptor, qint64 bytes);
+    QCoro::Task<> writeResumeMetadata(QString path, nlohmann::ordered_json resume);
+    QCoro::Task<> checkpointResumeMetadata(LocalModelDescriptor descriptor, qint64 bytes);
     void discardPartial(const LocalModelDescriptor &descriptor);
     // Records a failed download in the model's state and rethrows it.
     [[noreturn]] void settleFailure(const QString &modelId, qint64 bytes, std::exception_ptr failure, bool cancelled);
