@@ -29,6 +29,7 @@ namespace {
 constexpr qint64 kCheckpointBytes = 16 * 1024 * 1024;
 constexpr qint64 kChunkBytes = 1024 * 1024;
 constexpr qint64 kDefaultHeadroom = 512LL * 1024 * 1024;
+constexpr int kMaxRedirects = 10;
 
 // Fires on any sign of life from a reply: headers, body bytes or the end.
 class ReplyActivity : public QObject {
@@ -249,7 +250,9 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
 QCoro::Task<QNetworkReply *> ModelDownloader::openResponse(LocalModelDescriptor descriptor, qint64 offset) {
     ModelManager &manager = m_manager;
     QNetworkRequest request(descriptor.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed here, not by Qt: a reply that followed one can carry
+    // the headers of both responses (two Content-Length values, two ETags).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("accept-encoding", "identity");
     if (offset > 0) {
         request.setRawHeader("range", "bytes=" + QByteArray::number(offset) + "-");
@@ -261,18 +264,22 @@ QCoro::Task<QNetworkReply *> ModelDownloader::openResponse(LocalModelDescriptor 
             }
         }
     }
-    QNetworkReply *reply = m_client->get(request);
-    // Bounded buffering: a slow disk slows the socket instead of filling memory.
-    reply->setReadBufferSize(4 * kChunkBytes);
-    manager.m_activeRequest = reply;
-    // The hosting service answers with redirects to its storage; while Qt follows
-    // one, the reply shows the redirect's 3xx status and is not finished.
-    auto awaitingFinalStatus = [reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return !status.isValid() || (status.toInt() >= 300 && status.toInt() < 400);
-    };
-    while (!reply->isFinished() && awaitingFinalStatus()) co_await nextActivity(reply);
-    co_return reply;
+    for (int redirects = 0;; ++redirects) {
+        QNetworkReply *reply = m_client->get(request);
+        // Bounded buffering: a slow disk slows the socket instead of filling memory.
+        reply->setReadBufferSize(4 * kChunkBytes);
+        manager.m_activeRequest = reply;
+        while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            co_await nextActivity(reply);
+        }
+        const int status = statusOf(reply);
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status < 300 || status >= 400 || location.isEmpty() || redirects == kMaxRedirects) co_return reply;
+        if (manager.m_cancelRequested) throw DownloadJobCancelled();
+        reply->abort();
+        reply->deleteLater();
+        request.setUrl(request.url().resolved(location));
+    }
 }
 
 QCoro::Task<> ModelDownloader::requireCapacity(LocalModelDescriptor descriptor, qint64 alreadyDownloaded) {
