@@ -1,8 +1,11 @@
+#include "cli/CleanCommand.h"
 #include "cli/ModelsCommand.h"
+#include "cli/TranscribeCommand.h"
 #include "core/AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHash>
 #include <QTextStream>
 #include <QTimer>
 
@@ -12,11 +15,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Command = QCoro::Task<int> (*)(QStringList);
+
 // Runs a command coroutine and quits the application with its exit code.
-QCoro::Task<> runAndQuit(QStringList arguments) {
+QCoro::Task<> runAndQuit(Command command, QStringList arguments) {
     int code = 1;
     try {
-        code = co_await quillory::host::runModelsCommand(std::move(arguments));
+        code = co_await command(std::move(arguments));
     } catch (const std::exception &error) {
         QTextStream(stderr) << error.what() << Qt::endl;
     }
@@ -35,16 +40,25 @@ int main(int argc, char *argv[]) {
                                      "Commands:\n"
                                      "  models list [--json]     the local models and their state\n"
                                      "  models download ID       download, verify and install a model\n"
-                                     "  models remove ID         delete a model and its partial download"_s);
+                                     "  models remove ID         delete a model and its partial download\n"
+                                     "  transcribe FILE [--model ID | --model-file PATH] [--language en|zh|auto]\n"
+                                     "                           print the transcript of a sound file\n"
+                                     "  clean [--style ID] [--model ID | --model-file PATH] [TEXT | -]\n"
+                                     "                           print TEXT (or standard input) cleaned up by a local model"_s);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(u"command"_s, u"models"_s, u"[command]"_s);
+    parser.addPositionalArgument(u"command"_s, u"models, transcribe or clean"_s, u"[command]"_s);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.process(application);
 
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.value(0) == u"models") {
-        QTimer::singleShot(0, &application, [arguments] { runAndQuit(arguments.mid(1)); });
+    const QHash<QString, Command> commands{
+        {u"models"_s, &quillory::host::runModelsCommand},
+        {u"transcribe"_s, &quillory::host::runTranscribeCommand},
+        {u"clean"_s, &quillory::host::runCleanCommand},
+    };
+    if (const Command command = commands.value(arguments.value(0))) {
+        QTimer::singleShot(0, &application, [command, arguments] { runAndQuit(command, arguments.mid(1)); });
         return QCoreApplication::exec();
     }
     if (!arguments.isEmpty()) {

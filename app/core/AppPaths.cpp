@@ -38,4 +38,9 @@ QString preferencesFile() {
     return configDirectory() + u"/preferences.json"_s;
 }
 
+QString llamaServerProgram() {
+    const QString configured = qEnvironmentVariable("QUILLORY_LLAMA_SERVER");
+    return configured.isEmpty() ? QStringLiteral(QUILLORY_LLAMA_SERVER_PATH) : configured;
+}
+
 }  // namespace quillory::AppPaths

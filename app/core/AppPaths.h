@@ -18,6 +18,10 @@ QString modelsDirectory();    // <support>/Models
 QString recordingsDirectory();  // <support>/Recordings
 QString preferencesFile();    // <config>/preferences.json
 
+// The llama-server program that serves local cleanup models: $QUILLORY_LLAMA_SERVER,
+// else the one Quillory was built with.
+QString llamaServerProgram();
+
 }  // namespace AppPaths
 
 }  // namespace quillory

@@ -55,6 +55,8 @@ MissingPluginException::MissingPluginException(const QString &method, const QStr
 
 DownloadJobCancelled::DownloadJobCancelled() : Exception(u"The model download was cancelled."_s) {}
 
+EngineError::EngineError(const QString &message) : Exception(message) {}
+
 InsufficientStorageException::InsufficientStorageException(qint64 requiredBytes, qint64 availableBytes)
     : Exception(u"Not enough storage. "_s + formatBytes(requiredBytes) + u" is required, but only "_s
                 + formatBytes(availableBytes) + u" is available."_s),

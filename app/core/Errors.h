@@ -123,6 +123,12 @@ public:
     DownloadJobCancelled();
 };
 
+// A speech engine's own failure, shown as the engine words it ("Model load failed.").
+class EngineError : public Exception {
+public:
+    explicit EngineError(const QString &message);
+};
+
 // "Not enough storage. <required> is required, but only <available> is available."
 class InsufficientStorageException : public Exception {
 public:

@@ -18,8 +18,8 @@ struct ReplyDeleter {
 };
 }  // namespace
 
-LocalLlamaChatClient::LocalLlamaChatClient(const QUrl &baseUri)
-    : m_baseUri(normalizeBaseUri(baseUri)), m_client(std::make_unique<QNetworkAccessManager>()) {}
+LocalLlamaChatClient::LocalLlamaChatClient(const QUrl &baseUri, QString apiKey)
+    : m_baseUri(normalizeBaseUri(baseUri)), m_apiKey(std::move(apiKey)), m_client(std::make_unique<QNetworkAccessManager>()) {}
 
 LocalLlamaChatClient::~LocalLlamaChatClient() {
     close();
@@ -69,6 +69,7 @@ QCoro::Task<ordered_json> LocalLlamaChatClient::postJson(ordered_json body) {
     url.setPath(m_baseUri.path() + u"/chat/completions"_s);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    if (!m_apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         m_client->post(request, QByteArray::fromStdString(body.dump())));
     QNetworkReply *pending = reply.get();

@@ -22,8 +22,8 @@ struct ChatMessage {
 // it is, error objects included; the cleanup engine interprets it.
 class LocalLlamaChatClient {
 public:
-    // e.g. http://127.0.0.1:53124/v1
-    explicit LocalLlamaChatClient(const QUrl &baseUri);
+    // e.g. http://127.0.0.1:53124/v1; a non-empty `apiKey` is sent as a bearer token.
+    explicit LocalLlamaChatClient(const QUrl &baseUri, QString apiKey = {});
     ~LocalLlamaChatClient();
     LocalLlamaChatClient(const LocalLlamaChatClient &) = delete;
     LocalLlamaChatClient &operator=(const LocalLlamaChatClient &) = delete;
@@ -47,6 +47,7 @@ private:
     QCoro::Task<nlohmann::ordered_json> postJson(nlohmann::ordered_json body);
 
     QUrl m_baseUri;
+    QString m_apiKey;
     std::unique_ptr<QNetworkAccessManager> m_client;
 };
 

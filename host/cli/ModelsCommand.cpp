@@ -1,5 +1,6 @@
 #include "ModelsCommand.h"
 
+#include "cli/CommandLine.h"
 #include "cli/InterruptWatcher.h"
 #include "core/AppPaths.h"
 #include "core/Errors.h"
@@ -22,18 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
-
-QTextStream &out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 QCoro::Task<std::optional<qint64>> freeBytesOnDisk(QString path) {
     const QStorageInfo volume(path);
@@ -70,14 +60,14 @@ public:
                        + formatBytes(m_total) + u"  "_s + formatBytes(qint64(rate)) + u"/s"_s;
         if (rate > 0 && bytes < m_total) line += u"  "_s + duration(double(m_total - bytes) / rate) + u" left"_s;
         if (m_terminal) {
-            err() << u'\r' << line << u"\x1b[K"_s << Qt::flush;
+            standardError() << u'\r' << line << u"\x1b[K"_s << Qt::flush;
         } else if (int(fraction * 10) != m_lastTenth || force) {
             m_lastTenth = int(fraction * 10);
-            err() << line << u'\n' << Qt::flush;
+            standardError() << line << u'\n' << Qt::flush;
         }
     }
     void finish() {
-        if (m_terminal) err() << u'\n' << Qt::flush;
+        if (m_terminal) standardError() << u'\n' << Qt::flush;
     }
 
 private:
@@ -106,21 +96,21 @@ QCoro::Task<int> list(ModelManager &models, JsonFileDownloadQueueStore &queue, b
             rows.push_back(row);
             continue;
         }
-        out() << model.descriptor.modelId.leftJustified(40) << model.descriptor.displayName.leftJustified(28)
+        standardOutput() << model.descriptor.modelId.leftJustified(40) << model.descriptor.displayName.leftJustified(28)
               << modelInstallStateName(model.state).leftJustified(15)
               << (formatBytes(model.downloadedBytes) + u" / "_s + formatBytes(model.descriptor.sizeBytes)).leftJustified(22)
               << (position < 0 ? QString() : u"queued #%1"_s.arg(position + 1)) << u'\n';
-        if (model.error) out() << u"    "_s << *model.error << u'\n';
+        if (model.error) standardOutput() << u"    "_s << *model.error << u'\n';
     }
-    if (json) out() << QString::fromStdString(rows.dump(2)) << u'\n';
-    out().flush();
+    if (json) standardOutput() << QString::fromStdString(rows.dump(2)) << u'\n';
+    standardOutput().flush();
     co_return 0;
 }
 
 QCoro::Task<int> download(ModelManager &models, QString modelId) {
     const ManagedLocalModel before = models.model(modelId);
     if (before.state == ModelInstallState::downloaded) {
-        out() << before.descriptor.displayName << u" is already installed."_s << Qt::endl;
+        standardOutput() << before.descriptor.displayName << u" is already installed."_s << Qt::endl;
         co_return 0;
     }
     ProgressBar bar(before.descriptor.sizeBytes);
@@ -133,12 +123,12 @@ QCoro::Task<int> download(ModelManager &models, QString modelId) {
         co_await models.download(modelId);
     } catch (const DownloadJobCancelled &) {
         bar.finish();
-        err() << u"Stopped. Run the same command again to resume the download."_s << Qt::endl;
+        standardError() << u"Stopped. Run the same command again to resume the download."_s << Qt::endl;
         co_return kInterrupted;
     }
     bar.update(models.model(modelId).downloadedBytes, true);
     bar.finish();
-    out() << u"Installed "_s << before.descriptor.displayName << u" in "_s
+    standardOutput() << u"Installed "_s << before.descriptor.displayName << u" in "_s
           << models.modelDirectory(before.descriptor) << Qt::endl;
     co_return 0;
 }
@@ -151,7 +141,7 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
     const bool listing = action == u"list" && arguments.size() == (json ? 2 : 1);
     const bool withId = (action == u"download" || action == u"remove") && arguments.size() == 2;
     if (!listing && !withId) {
-        err() << usage() << Qt::flush;
+        standardError() << usage() << Qt::flush;
         co_return kUsageError;
     }
 
@@ -168,12 +158,12 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
         }
         if (action == u"remove") {
             co_await models.remove(modelId);
-            out() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
+            standardOutput() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
             co_return 0;
         }
         co_return co_await download(models, modelId);
     } catch (const std::exception &) {
-        err() << describeException(std::current_exception()) << Qt::endl;
+        standardError() << describeException(std::current_exception()) << Qt::endl;
         co_return 1;
     }
 }

@@ -21,15 +21,6 @@ namespace {
 
 constexpr qint64 kPlenty = qint64(1) << 40;
 
-QString failureOf(QCoro::Task<> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return u"(no failure)"_s;
-}
-
 class ModelDownloadTest : public ::testing::Test {
 protected:
     std::unique_ptr<ModelManager> makeManager(QList<LocalModelDescriptor> catalog) {

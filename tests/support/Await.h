@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -44,6 +46,17 @@ T await(QCoro::Task<T> &&task) {
         if (error) std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// The display text of the task's failure, or "(no failure)".
+template <typename T>
+QString failureOf(QCoro::Task<T> &&task) {
+    try {
+        await(std::move(task));
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("(no failure)");
 }
 
 // Lets queued events run, e.g. channel deliveries.

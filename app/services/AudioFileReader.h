@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace quillory {
+
+// Reads a sound file (WAV, FLAC, Ogg… whatever libsndfile opens) as the mono
+// 16 kHz float samples speech models take. Recordings are already in that form;
+// other files are mixed down and resampled.
+namespace AudioFileReader {
+
+inline constexpr int kSpeechSampleRate = 16000;
+
+// Throws StateError when the file cannot be opened or decoded.
+std::vector<float> readSpeechSamples(const QString &path);
+
+}  // namespace AudioFileReader
+
+}  // namespace quillory

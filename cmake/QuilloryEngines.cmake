@@ -1,0 +1,30 @@
+# The two inference engines, built by scripts/engines from pinned sources into a
+# cache outside the clone:
+#   QUILLORY_WHISPER_PREFIX  whisper.cpp's static libraries and headers, whisper-cli
+#   QUILLORY_LLAMA_PREFIX    llama-server and the gguf Python package
+set(QUILLORY_WHISPER_PREFIX "" CACHE PATH "Install prefix of the pinned whisper.cpp build")
+set(QUILLORY_LLAMA_PREFIX "" CACHE PATH "Install prefix of the pinned llama.cpp server build")
+
+foreach(required IN ITEMS
+    "${QUILLORY_WHISPER_PREFIX}/include/whisper.h"
+    "${QUILLORY_WHISPER_PREFIX}/lib/libwhisper.a"
+    "${QUILLORY_LLAMA_PREFIX}/bin/llama-server")
+  if(NOT EXISTS "${required}")
+    message(FATAL_ERROR "Missing ${required}: build the engines with scripts/engines and pass "
+                        "QUILLORY_WHISPER_PREFIX and QUILLORY_LLAMA_PREFIX (scripts/build does both).")
+  endif()
+endforeach()
+
+find_package(Threads REQUIRED)
+add_library(whisper_engine INTERFACE)
+target_include_directories(whisper_engine SYSTEM INTERFACE "${QUILLORY_WHISPER_PREFIX}/include")
+target_link_libraries(whisper_engine INTERFACE
+  "${QUILLORY_WHISPER_PREFIX}/lib/libwhisper.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml-cpu.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml-base.a"
+  Threads::Threads ${CMAKE_DL_LIBS})
+
+set(QUILLORY_LLAMA_SERVER "${QUILLORY_LLAMA_PREFIX}/bin/llama-server")
+set(QUILLORY_WHISPER_CLI "${QUILLORY_WHISPER_PREFIX}/bin/whisper-cli")
+set(QUILLORY_GGUF_PY "${QUILLORY_LLAMA_PREFIX}/share/gguf-py")

@@ -1,0 +1,83 @@
+#include "CleanCommand.h"
+
+#include "cli/CommandLine.h"
+#include "cli/LocalModelChoice.h"
+#include "core/AppPaths.h"
+#include "core/Errors.h"
+#include "services/LlamaLocalCleanupEngine.h"
+#include "services/PreferencesStore.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace quillory::host {
+
+namespace {
+
+const QString kCleanupModelId = u"qwen35-2b-general"_s;
+
+QString usage() {
+    return u"usage: quillory clean [--style ID] [--model ID | --model-file PATH] [TEXT | -]\n"_s;
+}
+
+QString readStandardInput() {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(input.readAll());
+}
+
+// The style named on the command line, else the one chosen in the settings.
+QCoro::Task<CleanupStyle> chooseStyle(QString styleId) {
+    PreferencesStore preferences(AppPaths::preferencesFile());
+    if (styleId.isEmpty()) styleId = (co_await preferences.loadSettings()).selectedStyleId;
+    const QList<CleanupStyle> styles = co_await preferences.loadStyles();
+    for (const CleanupStyle &style : styles) {
+        if (style.id == styleId) co_return style;
+    }
+    QStringList known;
+    for (const CleanupStyle &style : styles) known << style.id;
+    throw ArgumentError(u"no style is called \""_s + styleId + u"\"; the styles are: "_s + known.join(u", "_s));
+}
+
+QString statistics(const LocalCleanupResult &result) {
+    QStringList parts{result.modelName};
+    if (result.totalTokens) parts << u"%1 tokens"_s.arg(*result.totalTokens);
+    if (result.tokensPerSecond) parts << u"%1 tokens/s"_s.arg(*result.tokensPerSecond, 0, 'f', 1);
+    return parts.join(u" · "_s);
+}
+
+}  // namespace
+
+QCoro::Task<int> runCleanCommand(QStringList arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption style(u"style"_s, u"cleanup style"_s, u"ID"_s);
+    const QCommandLineOption model(u"model"_s, u"catalog model"_s, u"ID"_s);
+    const QCommandLineOption modelFile(u"model-file"_s, u"GGUF model file"_s, u"PATH"_s);
+    parser.addOptions({style, model, modelFile});
+    if (!parseSubcommand(parser, arguments, usage())) co_return kUsageError;
+    const QStringList texts = parser.positionalArguments();
+    if (texts.size() > 1) {
+        standardError() << usage() << Qt::flush;
+        co_return kUsageError;
+    }
+    const QString transcript = texts.isEmpty() || texts.first() == u"-" ? readStandardInput() : texts.first();
+
+    LlamaLocalCleanupEngine engine({.serverPath = AppPaths::llamaServerProgram()});
+    int code = 0;
+    try {
+        const CleanupStyle cleanupStyle = co_await chooseStyle(parser.value(style));
+        const LocalModelChoice choice =
+            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kCleanupModelId);
+        const LocalCleanupResult result = co_await engine.clean(choice.descriptor, choice.path, cleanupStyle, transcript);
+        standardOutput() << result.text << Qt::endl;
+        standardError() << statistics(result) << Qt::endl;
+    } catch (const std::exception &) {
+        standardError() << describeException(std::current_exception()) << Qt::endl;
+        code = 1;
+    }
+    co_await engine.unload();
+    co_return code;
+}
+
+}  // namespace quillory::host

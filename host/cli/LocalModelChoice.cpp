@@ -1,0 +1,35 @@
+#include "LocalModelChoice.h"
+
+#include "core/AppPaths.h"
+#include "core/Errors.h"
+#include "services/ModelManager.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace quillory::host {
+
+QCoro::Task<LocalModelChoice> chooseLocalModel(QString modelId, QString modelFile, QString defaultModelId) {
+    if (!modelId.isEmpty() && !modelFile.isEmpty()) {
+        throw ArgumentError(u"--model and --model-file exclude each other."_s);
+    }
+    if (!modelFile.isEmpty()) {
+        const QFileInfo file(modelFile);
+        if (!file.isFile()) throw ArgumentError(u"No model file at "_s + modelFile);
+        co_return LocalModelChoice{
+            .descriptor = {.modelId = file.completeBaseName(), .displayName = file.fileName()},
+            .path = file.absoluteFilePath(),
+        };
+    }
+    if (modelId.isEmpty()) modelId = defaultModelId;
+    ModelManager models(AppPaths::supportDirectory());
+    co_await models.initialize();
+    const LocalModelDescriptor *descriptor = models.descriptor(modelId);
+    if (!descriptor) throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
+    LocalModelChoice choice{.descriptor = *descriptor};
+    choice.path = co_await models.installedPath(modelId);
+    co_return choice;
+}
+
+}  // namespace quillory::host

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/LocalModelDescriptor.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace quillory::host {
+
+// The model a command runs: an installed catalog model (`--model ID`) or any
+// local file the user has (`--model-file PATH`, which stands outside the catalog).
+struct LocalModelChoice {
+    LocalModelDescriptor descriptor;
+    QString path;
+};
+
+// Resolves `--model`/`--model-file`; `defaultModelId` applies when neither is
+// given. Fails with the store's text when the model is not installed.
+QCoro::Task<LocalModelChoice> chooseLocalModel(QString modelId, QString modelFile, QString defaultModelId);
+
+}  // namespace quillory::host

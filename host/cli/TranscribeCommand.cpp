@@ -1,0 +1,54 @@
+#include "TranscribeCommand.h"
+
+#include "cli/CommandLine.h"
+#include "cli/LocalModelChoice.h"
+#include "core/Errors.h"
+#include "services/WhisperTranscriptionEngine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillory::host {
+
+namespace {
+
+const QString kWhisperModelId = u"whisper-large-v3-turbo-q5"_s;
+const QString kParakeetModelId = u"parakeet-tdt-0.6b-v3-coreml"_s;
+
+QString usage() {
+    return u"usage: quillory transcribe FILE [--model ID | --model-file PATH] [--language en|zh|auto]\n"_s;
+}
+
+}  // namespace
+
+QCoro::Task<int> runTranscribeCommand(QStringList arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption model(u"model"_s, u"catalog model"_s, u"ID"_s);
+    const QCommandLineOption modelFile(u"model-file"_s, u"ggml Whisper model file"_s, u"PATH"_s);
+    const QCommandLineOption language(u"language"_s, u"en, zh or auto"_s, u"CODE"_s, u"auto"_s);
+    parser.addOptions({model, modelFile, language});
+    if (!parseSubcommand(parser, arguments, usage())) co_return kUsageError;
+    const QStringList files = parser.positionalArguments();
+    const QString languageCode = parser.value(language);
+    if (files.size() != 1 || !QStringList{u"en"_s, u"zh"_s, u"auto"_s}.contains(languageCode)) {
+        standardError() << usage() << Qt::flush;
+        co_return kUsageError;
+    }
+
+    try {
+        if (parser.value(model) == kParakeetModelId) {
+            throw UnsupportedError(u"Parakeet TDT 0.6B v3 is not supported on this platform."_s);
+        }
+        const LocalModelChoice choice =
+            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kWhisperModelId);
+        WhisperTranscriptionEngine engine;
+        const QString text = co_await engine.transcribe(files.first(), languageCode, choice.path);
+        co_await engine.unload();
+        standardOutput() << text << Qt::endl;
+        co_return 0;
+    } catch (const std::exception &) {
+        standardError() << describeException(std::current_exception()) << Qt::endl;
+        co_return 1;
+    }
+}
+
+}  // namespace quillory::host

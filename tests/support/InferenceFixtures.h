@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quillory::test {
+
+// Tiny models written once per test process by the generators in support/models:
+// the Whisper model transcribes any audio as "Hello world", the GGUF model answers
+// every chat with "Hello world.". Generation failing fails the test loudly.
+const QString &tinyWhisperModel();
+const QString &tinyLlamaModel();
+
+// The real llama-server Quillory was built with, and a scriptable stand-in
+// (support/fake_llama_server.py, behaviour chosen by FAKE_LLAMA_MODE).
+QString llamaServerProgram();
+QString fakeLlamaServerProgram();
+
+// 16-bit PCM WAV of quiet noise.
+void writeNoiseWav(const QString &path, double seconds, int sampleRate = 16000, int channels = 1);
+
+// Processes started by this process whose program is `name`, e.g. "llama-server".
+QList<qint64> childProcessesNamed(const QString &name);
+// The process runs (a zombie does not count).
+bool processRuns(qint64 pid);
+
+}  // namespace quillory::test
