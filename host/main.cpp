@@ -1,4 +1,5 @@
 #include "cli/CleanCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/TranscribeCommand.h"
 #include "core/AppPaths.h"
@@ -44,10 +45,14 @@ int main(int argc, char *argv[]) {
                                      "  transcribe FILE [--model ID | --model-file PATH] [--language en|zh|auto]\n"
                                      "                           print the transcript of a sound file\n"
                                      "  clean [--style ID] [--model ID | --model-file PATH] [TEXT | -]\n"
-                                     "                           print TEXT (or standard input) cleaned up by a local model"_s);
+                                     "                           print TEXT (or standard input) cleaned up by a local model\n"
+                                     "  history list [--kind dictation|note] [--search TEXT] [--json]\n"
+                                     "                           the captures, newest first\n"
+                                     "  history show ID          one capture in full\n"
+                                     "  history delete ID        delete a capture and its recording"_s);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(u"command"_s, u"models, transcribe or clean"_s, u"[command]"_s);
+    parser.addPositionalArgument(u"command"_s, u"models, transcribe, clean or history"_s, u"[command]"_s);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.process(application);
 
@@ -56,6 +61,7 @@ int main(int argc, char *argv[]) {
         {u"models"_s, &quillory::host::runModelsCommand},
         {u"transcribe"_s, &quillory::host::runTranscribeCommand},
         {u"clean"_s, &quillory::host::runCleanCommand},
+        {u"history"_s, &quillory::host::runHistoryCommand},
     };
     if (const Command command = commands.value(arguments.value(0))) {
         QTimer::singleShot(0, &application, [command, arguments] { runAndQuit(command, arguments.mid(1)); });

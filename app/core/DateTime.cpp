@@ -47,7 +47,39 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 microseconds) {
     return DateTime(microseconds);
 }
 
+namespace {
+
+// The form Quillory writes, "2025-03-04T09:15:27.000Z" (or with six fraction digits),
+// read without the general pattern: a long history is millions of these.
+std::optional<qint64> storedUtcMicroseconds(QStringView text) {
+    if ((text.size() != 24 && text.size() != 27) || text.back() != u'Z') return std::nullopt;
+    static constexpr char16_t kShape[] = u"0000-00-00T00:00:00.000000";
+    int fields[7] = {};  // year, month, day, hour, minute, second, fraction
+    static constexpr int kFieldOf[] = {0, 0, 0, 0, -1, 1, 1, -1, 2, 2, -1, 3, 3, -1, 4, 4, -1, 5, 5, -1, 6, 6, 6, 6, 6, 6};
+    const qsizetype digitsEnd = text.size() - 1;
+    for (qsizetype i = 0; i < digitsEnd; ++i) {
+        const char16_t c = text[i].unicode();
+        if (kShape[i] != u'0') {
+            if (c != kShape[i]) return std::nullopt;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return std::nullopt;
+        int &field = fields[kFieldOf[i]];
+        field = field * 10 + (c - u'0');
+    }
+    if (text.size() == 24) fields[6] *= 1000;
+    const chrono::year_month_day date{chrono::year(fields[0]), chrono::month(unsigned(fields[1])),
+                                      chrono::day(unsigned(fields[2]))};
+    if (!date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59) return std::nullopt;
+    const qint64 days = chrono::sys_days(date).time_since_epoch().count();
+    const qint64 seconds = days * 86'400 + fields[3] * 3'600 + fields[4] * 60 + fields[5];
+    return seconds * kMicrosPerSecond + fields[6];
+}
+
+}  // namespace
+
 std::optional<DateTime> DateTime::tryParse(QStringView text) {
+    if (const auto stored = storedUtcMicroseconds(text)) return DateTime(*stored);
     static const QRegularExpression pattern(
         uR"(^(\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
         uR"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"_s);

@@ -42,3 +42,6 @@ struct HistoryEntry {
 };
 
 }  // namespace quillory
+
+// Every member moves by plain memory copy, so long lists grow without copying entries.
+Q_DECLARE_TYPEINFO(quillory::HistoryEntry, Q_RELOCATABLE_TYPE);

@@ -43,6 +43,27 @@ const ValueMap *Value::toMap() const {
     return nullptr;
 }
 
+nlohmann::ordered_json Value::toJson() const {
+    switch (kind()) {
+    case Kind::Null: return nullptr;
+    case Kind::Bool: return *toBool();
+    case Kind::Int: return static_cast<std::int64_t>(*toInt());
+    case Kind::Real: return *toReal();
+    case Kind::Text: return toText()->toStdString();
+    case Kind::List: {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const Value &item : *toList()) list.push_back(item.toJson());
+        return list;
+    }
+    case Kind::Map: {
+        nlohmann::ordered_json map = nlohmann::ordered_json::object();
+        for (const auto &[key, item] : *toMap()) map[key.toStdString()] = item.toJson();
+        return map;
+    }
+    }
+    return nullptr;
+}
+
 QString Value::kindName(Kind kind) {
     switch (kind) {
     case Kind::Null: return u"null"_s;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +57,9 @@ public:
     std::optional<QString> toText() const;
     const ValueList *toList() const;
     const ValueMap *toMap() const;
+
+    // The JSON form: null, true/false, numbers, strings, arrays, objects (keys sorted).
+    nlohmann::ordered_json toJson() const;
 
     // The kind's name as users read it in messages ("text", "integer", ...).
     static QString kindName(Kind kind);

@@ -148,9 +148,10 @@ QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
 QCoro::Task<QList<HistoryEntry>> HistoryStore::loadEntries() {
     auto work = [database = openDatabase()] {
         QList<HistoryEntry> entries;
-        for (const ValueMap &row : database->query(u"SELECT * FROM history ORDER BY created_at DESC"_s)) {
-            entries.append(HistoryEntry::fromMap(row));
-        }
+        const QString count = u"SELECT count(*) AS n FROM history"_s;
+        entries.reserve(*valueAt(database->query(count).front(), u"n"_s).toInt());
+        database->forEachRow(u"SELECT * FROM history ORDER BY created_at DESC"_s, {},
+                             [&entries](const ValueMap &row) { entries.append(HistoryEntry::fromMap(row)); });
         return entries;
     };
     co_return co_await runInBackground(&m_worker, std::move(work));

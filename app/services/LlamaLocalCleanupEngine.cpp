@@ -1,6 +1,7 @@
 #include "LlamaLocalCleanupEngine.h"
 
 #include "core/CleanupPrompts.h"
+#include "core/Completion.h"
 #include "core/Errors.h"
 #include "services/LlamaServerProcess.h"
 #include "services/LocalLlamaChatClient.h"
@@ -9,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <array>
@@ -18,30 +18,6 @@ using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
 
 namespace quillory {
-
-// A load in progress; later callers wait for its outcome.
-class LlamaLocalCleanupEngine::PendingLoad : public QObject {
-    Q_OBJECT
-
-public:
-    void finish(std::exception_ptr error) {
-        m_error = error;
-        m_done = true;
-        Q_EMIT finished();
-    }
-
-    QCoro::Task<> wait() {
-        if (!m_done) co_await qCoro(this, &PendingLoad::finished);
-        if (m_error) std::rethrow_exception(m_error);
-    }
-
-Q_SIGNALS:
-    void finished();
-
-private:
-    bool m_done = false;
-    std::exception_ptr m_error;
-};
 
 namespace {
 
@@ -70,13 +46,13 @@ QCoro::Task<> LlamaLocalCleanupEngine::load(LocalModelDescriptor descriptor, QSt
     if (isLoaded(descriptor.modelId, modelPath)) co_return;
     QPointer<LlamaLocalCleanupEngine> self(this);
     if (m_pendingLoad) {
-        const std::shared_ptr<PendingLoad> earlier = m_pendingLoad;
+        const std::shared_ptr<Completion> earlier = m_pendingLoad;
         co_await earlier->wait();
         if (!self) throw StateError(u"The local model is not loaded."_s);
         if (isLoaded(descriptor.modelId, modelPath)) co_return;
     }
 
-    const auto pending = std::make_shared<PendingLoad>();
+    const auto pending = std::make_shared<Completion>();
     m_pendingLoad = pending;
     std::exception_ptr failure;
     try {
@@ -228,5 +204,3 @@ std::optional<double> LlamaLocalCleanupEngine::timingDouble(const ordered_json &
 }
 
 }  // namespace quillory
-
-#include "LlamaLocalCleanupEngine.moc"

@@ -15,6 +15,7 @@
 
 namespace quillory {
 
+class Completion;
 class LlamaServerProcess;
 class LocalLlamaChatClient;
 
@@ -61,8 +62,6 @@ public:
     static std::optional<double> timingDouble(const nlohmann::ordered_json &timings);
 
 private:
-    class PendingLoad;
-
     QCoro::Task<> openServer(LocalModelDescriptor descriptor, QString modelPath);
     void forgetServer();
 
@@ -71,7 +70,7 @@ private:
     std::unique_ptr<LocalLlamaChatClient> m_client;
     std::optional<QString> m_modelId;
     std::optional<QString> m_modelPath;
-    std::shared_ptr<PendingLoad> m_pendingLoad;
+    std::shared_ptr<Completion> m_pendingLoad;  // the load in progress
 };
 
 }  // namespace quillory

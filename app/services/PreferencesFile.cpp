@@ -32,13 +32,10 @@ ordered_json readFile(const QString &path) {
 }
 
 ordered_json toJson(const Value &value) {
-    switch (value.kind()) {
-    case Value::Kind::Bool: return *value.toBool();
-    case Value::Kind::Int: return static_cast<std::int64_t>(*value.toInt());
-    case Value::Kind::Real: return *value.toReal();
-    case Value::Kind::Text: return value.toText()->toStdString();
-    default: throw ArgumentError(u"Preferences hold only booleans, integers, reals and texts"_s);
+    if (value.isNull() || value.isList() || value.isMap()) {
+        throw ArgumentError(u"Preferences hold only booleans, integers, reals and texts"_s);
     }
+    return value.toJson();
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ void SqliteDatabase::execute(const QString &sql, const ValueList &arguments) {
 }
 
 std::vector<ValueMap> SqliteDatabase::query(const QString &sql, const ValueList &arguments) {
+    std::vector<ValueMap> rows;
+    forEachRow(sql, arguments, [&rows](const ValueMap &row) { rows.push_back(row); });
+    return rows;
+}
+
+void SqliteDatabase::forEachRow(const QString &sql, const ValueList &arguments,
+                                const std::function<void(const ValueMap &)> &visit) {
     sqlite3_stmt *raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (const int result = sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &raw, nullptr);
@@ -88,16 +95,17 @@ std::vector<ValueMap> SqliteDatabase::query(const QString &sql, const ValueList 
     const int columns = sqlite3_column_count(raw);
     for (int i = 0; i < columns; ++i) names.push_back(QString::fromUtf8(sqlite3_column_name(raw, i)));
 
-    std::vector<ValueMap> rows;
+    // One map serves every row: its nodes and keys are made once.
+    ValueMap row;
+    std::vector<Value *> slots;
+    for (const QString &name : names) slots.push_back(&row[name]);
     for (;;) {
         const int result = sqlite3_step(raw);
         if (result == SQLITE_DONE) break;
         if (result != SQLITE_ROW) fail(m_handle, result);
-        ValueMap row;
-        for (int i = 0; i < columns; ++i) row.emplace(names[std::size_t(i)], column(raw, i));
-        rows.push_back(std::move(row));
+        for (int i = 0; i < columns; ++i) *slots[std::size_t(i)] = column(raw, i);
+        visit(row);
     }
-    return rows;
 }
 
 void SqliteDatabase::rollback() noexcept {

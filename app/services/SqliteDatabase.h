@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     void execute(const QString &sql, const ValueList &arguments = {});
     // Every result row, keyed by column name.
     std::vector<ValueMap> query(const QString &sql, const ValueList &arguments = {});
+    // As query, one row at a time: the map passed to `visit` is reused for the next row.
+    void forEachRow(const QString &sql, const ValueList &arguments, const std::function<void(const ValueMap &)> &visit);
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; a failure rolls back and is rethrown.
     template <typename Body>

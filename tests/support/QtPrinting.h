@@ -13,3 +13,9 @@ inline void PrintTo(const QString &text, std::ostream *out) {
 inline void PrintTo(const QStringList &list, std::ostream *out) {
     *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
+
+namespace quillory {
+class Value;
+// Defined in TestMain.cpp: a Value prints as its JSON form.
+void PrintTo(const Value &value, std::ostream *out);
+}  // namespace quillory

@@ -1,3 +1,4 @@
+#include "core/Value.h"
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -40,3 +41,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     return true;
 }
 }  // namespace quillory::test
+
+namespace quillory {
+void PrintTo(const Value &value, std::ostream *out) { *out << value.toJson().dump(); }
+}  // namespace quillory

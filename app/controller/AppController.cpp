@@ -1,0 +1,739 @@
+#include "AppController.h"
+
+#include "core/Background.h"
+#include "core/CleanupPrompts.h"
+#include "core/Completion.h"
+#include "core/Errors.h"
+#include "core/HistorySearch.h"
+#include "services/DownloadManager.h"
+#include "services/HistoryStore.h"
+#include "services/JsonFileDownloadQueueStore.h"
+#include "services/LlamaLocalCleanupEngine.h"
+#include "services/ModelManager.h"
+#include "services/NativeBridge.h"
+#include "services/ParakeetTranscriptionEngine.h"
+#include "services/PreferencesStore.h"
+#include "services/WhisperTranscriptionEngine.h"
+
+#include <QLoggingCategory>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcController, "quillory.controller", QtInfoMsg)
+
+namespace quillory {
+
+namespace {
+
+const QString kAppleSpeech = u"apple-speech"_s;
+const QString kAppleFoundation = u"apple-foundation"_s;
+const QString kParakeet = u"parakeet-tdt-0.6b-v3-coreml"_s;
+const QString kWhisper = u"whisper-large-v3-turbo-q5"_s;
+const QString kWhisperEncoder = u"whisper-large-v3-turbo-coreml-encoder"_s;
+const QString kGeneralCleanup = u"qwen35-2b-general"_s;
+
+QCoro::Task<std::optional<qint64>> hostAvailableStorage(NativeBridge *bridge, QString path) {
+    co_return co_await bridge->availableStorage(std::move(path));
+}
+
+QCoro::Task<> hostDownloadParakeet(NativeBridge *bridge, QString directory, ModelManager::ProgressCallback progress) {
+    co_await bridge->downloadParakeetModel(std::move(directory), std::move(progress));
+}
+
+QCoro::Task<bool> hostParakeetInstalled(NativeBridge *bridge, QString directory) {
+    co_return co_await bridge->isParakeetModelInstalled(std::move(directory));
+}
+
+QCoro::Task<> hostCancelParakeetDownload(NativeBridge *bridge) { co_await bridge->cancelParakeetModelDownload(); }
+
+// Runs a task nobody awaits; its failure goes to the log, never further.
+QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &) {
+        qCInfo(lcController).noquote() << what << describeException(std::current_exception());
+    }
+}
+
+// Awaits both tasks (already running side by side); the first failure wins.
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await std::move(second);
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Awaits a task that is already running, keeping its value or the first failure.
+template <typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, T *value, std::exception_ptr *failure) {
+    try {
+        *value = co_await std::move(task);
+    } catch (...) {
+        if (!*failure) *failure = std::current_exception();
+    }
+}
+
+bool isAuthorized(const QString &status) { return status == u"authorized"; }
+
+}  // namespace
+
+AppController::AppController(BinaryMessenger *messenger, AppControllerOptions options, QObject *parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_bridge(std::make_unique<NativeBridge>(messenger)),
+      m_history(std::make_unique<HistoryStore>(HistoryStore::databasePathIn(m_options.supportDirectory))),
+      m_preferences(std::make_unique<PreferencesStore>(m_options.preferencesFile, kAppleSpeech)),
+      m_models(std::make_unique<ModelManager>(m_options.supportDirectory, m_options.catalog)),
+      m_cleanupEngine(std::make_unique<LlamaLocalCleanupEngine>(LlamaCleanupOptions{.serverPath = m_options.llamaServerPath})),
+      m_whisperEngine(std::make_unique<WhisperTranscriptionEngine>()),
+      m_parakeetEngine(std::make_unique<ParakeetTranscriptionEngine>(m_bridge.get())),
+      m_styles(builtInCleanupStyles()) {
+    ModelManager *models = m_models.get();
+    m_downloads = std::make_unique<DownloadManager>(
+        *m_models, std::make_unique<JsonFileDownloadQueueStore>(
+                       [models] { return models->downloadsDirectory() + u"/queue.json"_s; }));
+
+    NativeBridge *bridge = m_bridge.get();
+    if (!m_models->availableStorageBytes) {
+        m_models->availableStorageBytes = [bridge](QString path) { return hostAvailableStorage(bridge, std::move(path)); };
+    }
+    if (!m_models->downloadExternal) {
+        m_models->downloadExternal = [bridge](QString, QString directory, ModelManager::ProgressCallback progress) {
+            return hostDownloadParakeet(bridge, std::move(directory), std::move(progress));
+        };
+    }
+    if (!m_models->isExternalInstalled) {
+        m_models->isExternalInstalled = [bridge](QString, QString directory) {
+            return hostParakeetInstalled(bridge, std::move(directory));
+        };
+    }
+    if (!m_models->cancelExternalDownload) {
+        m_models->cancelExternalDownload = [bridge](QString) { return hostCancelParakeetDownload(bridge); };
+    }
+
+    connect(m_models.get(), &ModelManager::changed, this, &AppController::notifyUnlessTerminating);
+    connect(m_downloads.get(), &DownloadManager::changed, this, &AppController::notifyUnlessTerminating);
+    m_bridge->setLocalCleanupHandler([this](ValueMap arguments) { return handleLocalCleanup(std::move(arguments)); });
+    m_bridge->setLocalTranscriptionHandler(
+        [this](ValueMap arguments) { return handleLocalTranscription(std::move(arguments)); });
+    m_bridge->setTerminationHandler([this] { return prepareForTermination(); });
+}
+
+AppController::~AppController() = default;
+
+// ---- observation
+
+void AppController::notify() {
+    if (!m_disposed) Q_EMIT changed();
+}
+
+void AppController::notifyUnlessTerminating() {
+    if (!m_terminating) notify();
+}
+
+void AppController::startDetached(QCoro::Task<> task, const char *what) {
+    runDetached(std::move(task), QString::fromUtf8(what));
+}
+
+// ---- derived values
+
+CleanupStyle AppController::selectedStyle() const {
+    for (const CleanupStyle &style : m_styles) {
+        if (style.id == m_settings.selectedStyleId) return style;
+    }
+    return *findBuiltInCleanupStyle(u"none"_s);
+}
+
+std::optional<LocalModelDescriptor> AppController::catalogEntry(const QString &id) const {
+    const LocalModelDescriptor *descriptor = m_models->descriptor(id);
+    return descriptor ? std::optional(*descriptor) : std::nullopt;
+}
+
+bool AppController::isInstalled(const QString &id) const {
+    return m_models->descriptor(id) && m_models->model(id).state == ModelInstallState::downloaded;
+}
+
+std::optional<LocalModelDescriptor> AppController::selectedLocalModel() const {
+    const auto model = catalogEntry(m_settings.cleanupModelId);
+    return model && model->purpose == ModelPurpose::cleanup ? model : std::nullopt;
+}
+
+QString AppController::selectedCleanupModelName() const {
+    const auto model = selectedLocalModel();
+    return model ? model->displayName : u"Apple Intelligence"_s;
+}
+
+std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() const {
+    const auto model = catalogEntry(m_settings.transcriptionModelId);
+    return model && model->purpose == ModelPurpose::transcription ? model : std::nullopt;
+}
+
+bool AppController::cleanupDisabled() const { return m_settings.selectedStyleId == u"none"; }
+
+bool AppController::isBusy() const {
+    static const QStringList busy{u"recording"_s, u"transcribing"_s, u"cleaning"_s, u"processing"_s, u"choosing"_s};
+    return busy.contains(m_phase);
+}
+
+bool AppController::isRecording() const { return m_recordingActive.value_or(m_phase == u"recording"); }
+
+bool AppController::capturePermissionsReady() const {
+    if (!isAuthorized(m_permissions.microphone)) return false;
+    return m_settings.transcriptionModelId != kAppleSpeech || isAuthorized(m_permissions.speech);
+}
+
+std::chrono::milliseconds AppController::totalAudio() const {
+    qint64 total = 0;
+    for (const HistoryEntry &entry : m_entries) total += entry.durationMs;
+    return std::chrono::milliseconds(total);
+}
+
+qint64 AppController::totalWords() const {
+    qint64 total = 0;
+    for (const HistoryEntry &entry : m_entries) total += entry.wordCount();
+    return total;
+}
+
+HistorySelection AppController::entriesFor(std::optional<CaptureKind> kind) const {
+    if (!m_searchIndex) m_searchIndex = HistorySearchIndex(m_entries);
+    return m_searchIndex->search(m_entries, kind, m_searchQuery);
+}
+
+void AppController::entriesChanged() {
+    m_searchIndex.reset();
+    ++m_entriesGeneration;
+}
+
+QCoro::Task<> AppController::indexEntriesInBackground() {
+    // Lower-casing a long history takes a moment; the first search should not.
+    QPointer<AppController> self(this);
+    const quint64 generation = m_entriesGeneration;
+    auto work = [entries = m_entries] { return HistorySearchIndex(entries); };
+    HistorySearchIndex index = co_await runInBackground(QThreadPool::globalInstance(), std::move(work));
+    if (self && generation == m_entriesGeneration && !m_searchIndex) m_searchIndex = std::move(index);
+}
+
+QList<ManagedLocalModel> AppController::cleanupModels() const {
+    QList<ManagedLocalModel> models;
+    for (const ManagedLocalModel &model : m_models->models()) {
+        if (model.descriptor.purpose == ModelPurpose::cleanup) models << model;
+    }
+    return models;
+}
+
+QList<ManagedLocalModel> AppController::transcriptionModels() const {
+    QList<ManagedLocalModel> models;
+    for (const ManagedLocalModel &model : m_models->models()) {
+        if (model.descriptor.purpose != ModelPurpose::transcription) continue;
+        if (model.descriptor.modelId == kWhisper && !m_config.showWhisperModelInSettings) continue;
+        models << model;
+    }
+    return models;
+}
+
+QList<ManagedLocalModel> AppController::transcriptionAccelerators() const {
+    QList<ManagedLocalModel> models;
+    for (const ManagedLocalModel &model : m_models->models()) {
+        if (model.descriptor.purpose != ModelPurpose::transcriptionAcceleration) continue;
+        if (model.descriptor.modelId == kWhisperEncoder && !m_config.showWhisperCoreMlEncoderInSettings) continue;
+        models << model;
+    }
+    return models;
+}
+
+TranscriptionEngine *AppController::transcriptionEngineFor(const QString &modelId) const {
+    if (modelId == kParakeet) return m_parakeetEngine.get();
+    return m_whisperEngine.get();
+}
+
+void AppController::markEngineUsed(TranscriptionEngine *engine) {
+    m_localTranscriptionUsed = true;
+    m_usedTranscriptionEngines.insert(engine);
+}
+
+// ---- start-up
+
+QCoro::Task<> AppController::initialize() {
+    QPointer<AppController> self(this);
+    try {
+        co_await runInitialization();
+    } catch (const std::exception &) {
+        const QString failure = describeException(std::current_exception());
+        qCWarning(lcController).noquote() << u"Quillory initialization failed: "_s + failure;
+        if (self) m_initializationError = failure;
+    }
+    if (!self) co_return;
+    m_isInitialized = true;
+    notify();
+}
+
+QCoro::Task<> AppController::runInitialization() {
+    QPointer<AppController> self(this);
+    m_config = AppConfig::load(m_options.configAsset);
+    m_preferences->setDefaultTranscriptionModelId(m_config.defaultModelId);
+
+    co_await awaitBoth(m_history->initialize(), m_models->initialize());
+    if (!self) co_return;
+    co_await m_downloads->initialize();
+    if (!self) co_return;
+
+    auto entries = m_history->loadEntries();
+    auto settings = m_preferences->loadSettings();
+    auto styles = m_preferences->loadStyles();
+    auto onboarding = m_preferences->onboardingComplete();
+    std::exception_ptr failure;
+    QList<HistoryEntry> loadedEntries;
+    AppSettings loadedSettings;
+    QList<CleanupStyle> loadedStyles;
+    bool loadedOnboarding = false;
+    co_await collect(std::move(entries), &loadedEntries, &failure);
+    co_await collect(std::move(settings), &loadedSettings, &failure);
+    co_await collect(std::move(styles), &loadedStyles, &failure);
+    co_await collect(std::move(onboarding), &loadedOnboarding, &failure);
+    if (failure) std::rethrow_exception(failure);
+    if (!self) co_return;
+    m_entries = loadedEntries;
+    entriesChanged();
+    startDetached(indexEntriesInBackground(), "Indexing the history failed:");
+    m_settings = loadedSettings;
+    m_styles = loadedStyles;
+    m_onboardingComplete = loadedOnboarding;
+
+    bool mustSave = false;
+    normalizeStoredSettings(&mustSave);
+    if (mustSave) co_await m_preferences->saveSettings(m_settings);
+    if (!self) co_return;
+
+    connect(m_bridge.get(), &NativeBridge::nativeEvent, this, &AppController::enqueueNativeEvent);
+    m_subscribedToEvents = true;
+    m_permissions = co_await m_bridge->bootstrap();
+    if (!self) co_return;
+    if (!m_onboardingComplete && capturePermissionsReady()) {
+        m_onboardingComplete = true;
+        co_await m_preferences->setOnboardingComplete();
+        if (!self) co_return;
+    }
+    co_await syncNativeConfiguration();
+    if (!self) co_return;
+    startDetached(preloadSelectedModels(), "Preloading failed:");
+}
+
+void AppController::normalizeStoredSettings(bool *mustSave) {
+    AppSettings &settings = m_settings;
+    const bool styleExists = std::any_of(m_styles.cbegin(), m_styles.cend(),
+                                         [&](const CleanupStyle &style) { return style.id == settings.selectedStyleId; });
+    if (!styleExists) settings.selectedStyleId = u"clear"_s;  // in memory only
+
+    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m") {
+        settings.cleanupModelId = kAppleFoundation;
+        *mustSave = true;
+    }
+    if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
+        settings.cleanupModelId = isInstalled(kGeneralCleanup) ? kGeneralCleanup : kAppleFoundation;
+        *mustSave = true;
+    }
+    if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
+        settings.cleanupModelId = kAppleFoundation;
+        *mustSave = true;
+    }
+    if (settings.transcriptionModelId != kAppleSpeech && !isInstalled(settings.transcriptionModelId)) {
+        settings.transcriptionModelId = kAppleSpeech;
+        *mustSave = true;
+    }
+}
+
+QCoro::Task<> AppController::syncNativeConfiguration() {
+    co_await m_bridge->configure(selectedStyle(), m_settings, selectedCleanupModelName());
+}
+
+QCoro::Task<> AppController::preloadSelectedModels() {
+    auto cleanup = preloadSelectedCleanupModel();
+    auto transcription = preloadSelectedTranscriptionModel();
+    co_await awaitBoth(std::move(cleanup), std::move(transcription));
+}
+
+QCoro::Task<> AppController::preloadSelectedCleanupModel() {
+    const auto model = selectedLocalModel();
+    if (!model) co_return;
+    QPointer<AppController> self(this);
+    try {
+        const QString path = co_await m_models->installedPath(model->modelId);
+        if (!self) co_return;
+        co_await m_cleanupEngine->load(*model, path);
+    } catch (const std::exception &) {
+        // A model that does not preload loads again on first use, with its error then.
+    }
+}
+
+QCoro::Task<> AppController::preloadSelectedTranscriptionModel() {
+    const auto model = selectedTranscriptionModel();
+    if (!model) co_return;
+    QPointer<AppController> self(this);
+    try {
+        const QString path = co_await m_models->installedPath(model->modelId);
+        if (!self || m_terminating) co_return;
+        TranscriptionEngine *engine = transcriptionEngineFor(model->modelId);
+        markEngineUsed(engine);
+        co_await engine->preload(path);
+        if (self) m_transcriptionEngineLoaded = true;
+    } catch (const std::exception &) {
+        // As above: the first transcription reports the failure.
+    }
+}
+
+// ---- settings and styles
+
+QCoro::Task<> AppController::saveAndSync(AppSettings settings) {
+    QPointer<AppController> self(this);
+    m_settings = settings;
+    co_await m_preferences->saveSettings(settings);
+    if (!self) co_return;
+    co_await syncNativeConfiguration();
+}
+
+QCoro::Task<> AppController::updateSettings(AppSettings settings) {
+    QPointer<AppController> self(this);
+    co_await saveAndSync(std::move(settings));
+    if (self) notify();
+}
+
+QCoro::Task<> AppController::selectStyle(QString id) {
+    const bool exists =
+        std::any_of(m_styles.cbegin(), m_styles.cend(), [&](const CleanupStyle &style) { return style.id == id; });
+    if (!exists) co_return;
+    AppSettings settings = m_settings;
+    settings.selectedStyleId = id;
+    co_await updateSettings(std::move(settings));
+}
+
+QCoro::Task<> AppController::disableCleanup() { co_await selectStyle(u"none"_s); }
+
+QCoro::Task<> AppController::saveStyle(CleanupStyle style, bool select) {
+    QPointer<AppController> self(this);
+    style.isBuiltIn = findBuiltInCleanupStyle(style.id) != nullptr;
+    const auto existing = std::find_if(m_styles.begin(), m_styles.end(),
+                                       [&](const CleanupStyle &candidate) { return candidate.id == style.id; });
+    if (existing != m_styles.end()) {
+        *existing = style;
+    } else {
+        m_styles.append(style);
+    }
+    co_await m_preferences->saveStyles(m_styles);
+    if (!self) co_return;
+    if (select || style.id == m_settings.selectedStyleId) {
+        co_await selectStyle(style.id);
+    } else {
+        notify();
+    }
+}
+
+QCoro::Task<> AppController::deleteStyle(CleanupStyle style) {
+    if (findBuiltInCleanupStyle(style.id)) co_return;
+    QPointer<AppController> self(this);
+    m_styles.removeIf([&](const CleanupStyle &candidate) { return candidate.id == style.id; });
+    if (m_settings.selectedStyleId == style.id) {
+        m_settings.selectedStyleId = u"clear"_s;
+        co_await m_preferences->saveSettings(m_settings);
+        if (!self) co_return;
+    }
+    co_await m_preferences->saveStyles(m_styles);
+    if (!self) co_return;
+    co_await syncNativeConfiguration();
+    if (self) notify();
+}
+
+// ---- models
+
+QCoro::Task<> AppController::activateModel(QString id) {
+    QPointer<AppController> self(this);
+    try {
+        std::optional<LocalModelDescriptor> model;
+        if (id != kAppleFoundation) {
+            model = catalogEntry(id);
+            if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
+            if (!isInstalled(id)) throw StateError(model->displayName + u" must be installed before use."_s);
+        }
+        m_activatingModelId = id;
+        notify();
+        if (model) {
+            const QString path = co_await m_models->installedPath(id);
+            if (!self) co_return;
+            co_await m_cleanupEngine->load(*model, path);
+        } else {
+            co_await m_cleanupEngine->unload();
+        }
+        if (!self) co_return;
+        AppSettings settings = m_settings;
+        settings.cleanupModelId = id;
+        if (settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
+        co_await saveAndSync(settings);
+        if (!self) co_return;
+        m_activatingModelId.reset();
+        notifyUnlessTerminating();
+    } catch (const std::exception &) {
+        if (self) {
+            m_activatingModelId.reset();
+            notifyUnlessTerminating();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> AppController::activateTranscriptionModel(QString id) {
+    QPointer<AppController> self(this);
+    m_activatingModelId = id;
+    notify();
+    try {
+        const QString currentId = m_settings.transcriptionModelId;
+        TranscriptionEngine *current = currentId == kAppleSpeech ? nullptr : transcriptionEngineFor(currentId);
+        if (id == kAppleSpeech) {
+            if (current) {
+                markEngineUsed(current);
+                co_await current->unload();
+                if (!self) co_return;
+            }
+            m_transcriptionEngineLoaded = false;
+        } else {
+            const auto model = catalogEntry(id);
+            if (!model || model->purpose != ModelPurpose::transcription) {
+                throw ArgumentError(u"Unknown transcription model (id): "_s + id);
+            }
+            if (!isInstalled(id)) throw StateError(model->displayName + u" must be downloaded before use."_s);
+            TranscriptionEngine *next = transcriptionEngineFor(id);
+            if (current && current != next && currentId != id) {
+                co_await current->unload();
+                if (!self) co_return;
+                m_transcriptionEngineLoaded = false;
+            }
+            const QString path = co_await m_models->installedPath(id);
+            if (!self) co_return;
+            markEngineUsed(next);
+            co_await next->preload(path);
+            if (!self) co_return;
+            m_transcriptionEngineLoaded = true;
+        }
+        AppSettings settings = m_settings;
+        settings.transcriptionModelId = id;
+        if (id == kParakeet && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
+        co_await saveAndSync(settings);
+        if (!self) co_return;
+        m_activatingModelId.reset();
+        notifyUnlessTerminating();
+    } catch (const std::exception &) {
+        if (self) {
+            m_activatingModelId.reset();
+            notifyUnlessTerminating();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> AppController::downloadModel(QString id) {
+    QPointer<AppController> self(this);
+    const auto model = catalogEntry(id);
+    const bool accelerator = model && model->purpose == ModelPurpose::transcriptionAcceleration;
+    if (accelerator && (!model->parentModelId || !isInstalled(*model->parentModelId))) {
+        throw StateError(u"Download Whisper Large-v3-Turbo Q5 before its Core ML accelerator."_s);
+    }
+    co_await m_downloads->enqueue(id);
+    if (!self) co_return;
+    if (accelerator && model->parentModelId == m_settings.transcriptionModelId) {
+        co_await reloadSelectedTranscriptionModel(id);
+    }
+}
+
+QCoro::Task<> AppController::reloadSelectedTranscriptionModel(QString acceleratorId) {
+    const auto model = selectedTranscriptionModel();
+    if (!model) co_return;
+    QPointer<AppController> self(this);
+    m_activatingModelId = acceleratorId;
+    notify();
+    try {
+        TranscriptionEngine *engine = transcriptionEngineFor(model->modelId);
+        markEngineUsed(engine);
+        co_await engine->unload();
+        if (!self) co_return;
+        m_transcriptionEngineLoaded = false;
+        const QString path = co_await m_models->installedPath(model->modelId);
+        if (!self) co_return;
+        co_await engine->preload(path);
+        if (!self) co_return;
+        m_transcriptionEngineLoaded = true;
+        m_activatingModelId.reset();
+        notifyUnlessTerminating();
+    } catch (const std::exception &) {
+        if (self) {
+            m_activatingModelId.reset();
+            notifyUnlessTerminating();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> AppController::cancelModelDownload(QString id) { co_await m_downloads->cancel(std::move(id)); }
+
+QCoro::Task<> AppController::removeModel(QString id) {
+    QPointer<AppController> self(this);
+    co_await m_downloads->cancelAndWait(id);
+    if (!self) co_return;
+    for (const ManagedLocalModel &child : m_models->models()) {
+        if (child.descriptor.parentModelId != id) continue;
+        co_await m_downloads->cancelAndWait(child.descriptor.modelId);
+        if (!self) co_return;
+    }
+    const auto model = catalogEntry(id);
+    const bool acceleratorOfSelected = model && model->purpose == ModelPurpose::transcriptionAcceleration &&
+                                       model->parentModelId == m_settings.transcriptionModelId;
+    if (acceleratorOfSelected) {
+        TranscriptionEngine *engine = transcriptionEngineFor(m_settings.transcriptionModelId);
+        markEngineUsed(engine);
+        co_await engine->unload();
+        if (!self) co_return;
+        m_transcriptionEngineLoaded = false;
+    }
+    if (id == m_settings.cleanupModelId) co_await activateModel(kAppleFoundation);
+    if (!self) co_return;
+    if (id == m_settings.transcriptionModelId) co_await activateTranscriptionModel(kAppleSpeech);
+    if (!self) co_return;
+    co_await m_models->remove(id);
+    if (!self) co_return;
+    if (acceleratorOfSelected) co_await reloadSelectedTranscriptionModel(id);
+}
+
+QCoro::Task<> AppController::revealModelsDirectory() {
+    co_await m_bridge->revealPath(m_models->modelsDirectory());
+}
+
+// ---- window, onboarding, permissions
+
+QCoro::Task<> AppController::quitApp() { co_await m_bridge->quitApp(); }
+
+QCoro::Task<> AppController::finishOnboarding() {
+    QPointer<AppController> self(this);
+    m_onboardingComplete = true;
+    co_await m_preferences->setOnboardingComplete();
+    if (self) notify();
+}
+
+QCoro::Task<> AppController::checkpointOnboardingCompletion() { co_await m_preferences->setOnboardingComplete(); }
+
+void AppController::setSection(AppSection section) {
+    m_section = section;
+    notify();
+}
+
+void AppController::setSearchQuery(QString text) {
+    m_searchQuery = std::move(text);
+    notify();
+}
+
+QCoro::Task<> AppController::requestPermission(QString type) {
+    QPointer<AppController> self(this);
+    co_await m_bridge->requestPermission(type);
+    // Gives the system a moment to record the answer before it is read back.
+    co_await QCoro::sleepFor(m_options.permissionRequestSettle);
+    if (!self) co_return;
+    co_await refreshPermissions();
+    if (!self) co_return;
+    if (!m_onboardingComplete) co_await m_bridge->showWindow();
+}
+
+QCoro::Task<> AppController::openPermissionSettings(QString type) {
+    co_await m_bridge->openPermissionSettings(std::move(type));
+}
+
+QCoro::Task<> AppController::refreshPermissions() {
+    if (m_refreshingPermissions) co_return;
+    QPointer<AppController> self(this);
+    m_refreshingPermissions = true;
+    try {
+        const PermissionSnapshot snapshot = co_await m_bridge->permissionStatus();
+        if (!self) co_return;
+        const PermissionSnapshot previous = m_permissions;
+        m_permissions = snapshot;
+        const auto granted = [](const QString &before, const QString &after) {
+            return !isAuthorized(before) && isAuthorized(after);
+        };
+        if (!m_onboardingComplete && (granted(previous.microphone, snapshot.microphone) ||
+                                      granted(previous.speech, snapshot.speech) ||
+                                      granted(previous.accessibility, snapshot.accessibility))) {
+            co_await m_bridge->showWindow();
+            if (!self) co_return;
+        }
+        notify();
+        m_refreshingPermissions = false;
+    } catch (const std::exception &) {
+        if (self) m_refreshingPermissions = false;
+        throw;
+    }
+}
+
+// ---- shutdown
+
+QCoro::Task<> AppController::prepareForTermination() {
+    if (m_terminationResult) {
+        const std::shared_ptr<Completion> running = m_terminationResult;
+        co_await running->wait();
+        co_return;
+    }
+    m_terminating = true;
+    disconnect(m_models.get(), nullptr, this, nullptr);
+    disconnect(m_downloads.get(), nullptr, this, nullptr);
+    m_downloads->dispose();
+    m_bridge->clearHandlers();
+
+    const auto result = std::make_shared<Completion>();
+    m_terminationResult = result;
+    std::exception_ptr failure;
+    try {
+        co_await shutDown();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    result->finish(failure);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AppController::shutDown() {
+    // Events already queued are still handled; no new ones are taken.
+    disconnect(m_bridge.get(), &NativeBridge::nativeEvent, this, nullptr);
+    m_subscribedToEvents = false;
+    if (m_eventChain) {
+        const std::shared_ptr<Completion> chain = m_eventChain;
+        co_await chain->wait();
+    }
+
+    if (m_localTranscriptionUsed || m_settings.transcriptionModelId != kAppleSpeech) {
+        std::vector<TranscriptionEngine *> engines(m_usedTranscriptionEngines.begin(), m_usedTranscriptionEngines.end());
+        if (m_settings.transcriptionModelId != kAppleSpeech) {
+            TranscriptionEngine *selected = transcriptionEngineFor(m_settings.transcriptionModelId);
+            if (std::find(engines.begin(), engines.end(), selected) == engines.end()) engines.push_back(selected);
+        }
+        for (TranscriptionEngine *engine : engines) {
+            try {
+                co_await engine->unload();
+            } catch (const std::exception &) {
+                qCWarning(lcController).noquote()
+                    << u"Local transcription shutdown failed: "_s + describeException(std::current_exception());
+            }
+        }
+    }
+    co_await m_cleanupEngine->unload();
+    m_models->dispose();
+    co_await m_history->close();
+    m_bridge->dispose();
+}
+
+void AppController::dispose() {
+    startDetached(prepareForTermination(), "Shutdown failed:");
+    m_disposed = true;
+    disconnect(this, &AppController::changed, nullptr, nullptr);
+}
+
+}  // namespace quillory
