@@ -34,7 +34,10 @@ QString randomApiKey() {
 LlamaLocalCleanupEngine::LlamaLocalCleanupEngine(LlamaCleanupOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)) {}
 
-LlamaLocalCleanupEngine::~LlamaLocalCleanupEngine() { forgetServer(); }
+LlamaLocalCleanupEngine::~LlamaLocalCleanupEngine() {
+    forgetServer();
+    if (m_startingServer) m_startingServer->kill();
+}
 
 bool LlamaLocalCleanupEngine::isLoaded(const QString &modelId, const QString &modelPath) const {
     return m_client && m_modelId == modelId && m_modelPath == modelPath;
@@ -67,7 +70,7 @@ QCoro::Task<> LlamaLocalCleanupEngine::load(LocalModelDescriptor descriptor, QSt
 
 QCoro::Task<> LlamaLocalCleanupEngine::openServer(LocalModelDescriptor descriptor, QString modelPath) {
     QPointer<LlamaLocalCleanupEngine> self(this);
-    co_await unload();
+    co_await stopServer();
     if (!self) co_return;
 
     const QString apiKey = randomApiKey();
@@ -77,7 +80,9 @@ QCoro::Task<> LlamaLocalCleanupEngine::openServer(LocalModelDescriptor descripto
         .modelPath = modelPath,
         .apiKey = apiKey,
     });
+    m_startingServer = server.get();
     const LlamaServerStartup startup = co_await server->start(m_options.startupTimeout);
+    if (self) m_startingServer = nullptr;
     if (!startup.error.isEmpty()) throw StateError(startup.error);
     if (startup.host.isEmpty() || startup.port <= 0) {
         throw StateError(u"The local inference runtime returned an invalid address."_s);
@@ -110,6 +115,23 @@ void LlamaLocalCleanupEngine::forgetServer() {
 }
 
 QCoro::Task<> LlamaLocalCleanupEngine::unload() {
+    // A server still starting is stopped too, and its load waited for: otherwise it
+    // would come up after the unload and keep running.
+    QPointer<LlamaLocalCleanupEngine> self(this);
+    if (m_startingServer) m_startingServer->kill();
+    if (m_pendingLoad) {
+        const std::shared_ptr<Completion> pending = m_pendingLoad;
+        try {
+            co_await pending->wait();
+        } catch (const std::exception &) {
+            // the load's own caller sees its failure
+        }
+        if (!self) co_return;
+    }
+    co_await stopServer();
+}
+
+QCoro::Task<> LlamaLocalCleanupEngine::stopServer() {
     std::unique_ptr<LlamaServerProcess> server = std::move(m_server);
     forgetServer();
     if (!server) co_return;

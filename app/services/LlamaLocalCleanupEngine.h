@@ -4,6 +4,7 @@
 #include "core/LocalModelDescriptor.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -47,7 +48,7 @@ public:
     QCoro::Task<> load(LocalModelDescriptor descriptor, QString modelPath);
     QCoro::Task<LocalCleanupResult> clean(LocalModelDescriptor descriptor, QString modelPath, CleanupStyle style,
                                           QString transcript);
-    // Stops the server and forgets the model; never fails.
+    // Stops the server (also one still starting) and forgets the model; never fails.
     QCoro::Task<> unload();
 
     bool isLoaded(const QString &modelId, const QString &modelPath) const;
@@ -63,10 +64,12 @@ public:
 
 private:
     QCoro::Task<> openServer(LocalModelDescriptor descriptor, QString modelPath);
+    QCoro::Task<> stopServer();
     void forgetServer();
 
     LlamaCleanupOptions m_options;
     std::unique_ptr<LlamaServerProcess> m_server;
+    QPointer<LlamaServerProcess> m_startingServer;  // owned by the load that starts it
     std::unique_ptr<LocalLlamaChatClient> m_client;
     std::optional<QString> m_modelId;
     std::optional<QString> m_modelPath;

@@ -167,6 +167,17 @@ TEST_F(FakeLlamaServerTest, AServerThatNeverGetsReadyIsKilled) {
     EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }));
 }
 
+TEST_F(FakeLlamaServerTest, UnloadStopsAServerStillStarting) {
+    const auto engine = makeEngine("never-ready");
+    QCoro::Task<> load = engine->load(tinyDescriptor(), u"/models/tiny.gguf"_s);
+    ASSERT_TRUE(waitUntil([&] { return record().contains(u"pid"_s); }));
+    const qint64 pid = record().value(u"pid"_s).toInteger();
+    await(engine->unload());
+    EXPECT_TRUE(failureOf(std::move(load)).startsWith(u"Bad state: The local inference runtime crashed while starting"_s));
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }));
+    EXPECT_EQ(engine->serverProcessId(), 0);
+}
+
 TEST_F(FakeLlamaServerTest, AServerThatIgnoresTheCloseRequestIsKilled) {
     const auto engine = makeEngine("ignore-term");
     await(engine->load(tinyDescriptor(), u"/models/tiny.gguf"_s));
