@@ -450,32 +450,12 @@ QCoro::Task<> AppController::deleteStyle(CleanupStyle style) {
 
 // ---- models
 
-QCoro::Task<> AppController::activateModel(QString id) {
+QCoro::Task<> AppController::whileActivating(QString activatingId, Step step, QString argument) {
     QPointer<AppController> self(this);
+    m_activatingModelId = activatingId;
+    notify();
     try {
-        std::optional<LocalModelDescriptor> model;
-        if (id != kAppleFoundation) {
-            model = catalogEntry(id);
-            if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
-            if (!isInstalled(id)) throw StateError(model->displayName + u" must be installed before use."_s);
-        }
-        m_activatingModelId = id;
-        notify();
-        if (model) {
-            const QString path = co_await m_models->installedPath(id);
-            if (!self) co_return;
-            co_await m_cleanupEngine->load(*model, path);
-        } else {
-            co_await m_cleanupEngine->unload();
-        }
-        if (!self) co_return;
-        AppSettings settings = m_settings;
-        settings.cleanupModelId = id;
-        if (settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
-        co_await saveAndSync(settings);
-        if (!self) co_return;
-        m_activatingModelId.reset();
-        notifyUnlessTerminating();
+        co_await (this->*step)(argument);
     } catch (const std::exception &) {
         if (self) {
             m_activatingModelId.reset();
@@ -483,55 +463,79 @@ QCoro::Task<> AppController::activateModel(QString id) {
         }
         throw;
     }
+    if (!self) co_return;
+    m_activatingModelId.reset();
+    notifyUnlessTerminating();
+}
+
+QCoro::Task<> AppController::activateModel(QString id) {
+    if (id != kAppleFoundation) {
+        try {
+            const auto model = catalogEntry(id);
+            if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
+            if (!isInstalled(id)) throw StateError(model->displayName + u" must be installed before use."_s);
+        } catch (const std::exception &) {
+            notifyUnlessTerminating();
+            throw;
+        }
+    }
+    co_await whileActivating(id, &AppController::switchCleanupModel, id);
+}
+
+QCoro::Task<> AppController::switchCleanupModel(QString id) {
+    QPointer<AppController> self(this);
+    if (const auto model = catalogEntry(id); model && id != kAppleFoundation) {
+        const QString path = co_await m_models->installedPath(id);
+        if (!self) co_return;
+        co_await m_cleanupEngine->load(*model, path);
+    } else {
+        co_await m_cleanupEngine->unload();
+    }
+    if (!self) co_return;
+    AppSettings settings = m_settings;
+    settings.cleanupModelId = id;
+    if (settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
+    co_await saveAndSync(settings);
 }
 
 QCoro::Task<> AppController::activateTranscriptionModel(QString id) {
+    co_await whileActivating(id, &AppController::switchTranscriptionModel, id);
+}
+
+QCoro::Task<> AppController::switchTranscriptionModel(QString id) {
     QPointer<AppController> self(this);
-    m_activatingModelId = id;
-    notify();
-    try {
-        const QString currentId = m_settings.transcriptionModelId;
-        TranscriptionEngine *current = currentId == kAppleSpeech ? nullptr : transcriptionEngineFor(currentId);
-        if (id == kAppleSpeech) {
-            if (current) {
-                markEngineUsed(current);
-                co_await current->unload();
-                if (!self) co_return;
-            }
+    const QString currentId = m_settings.transcriptionModelId;
+    TranscriptionEngine *current = currentId == kAppleSpeech ? nullptr : transcriptionEngineFor(currentId);
+    if (id == kAppleSpeech) {
+        if (current) {
+            markEngineUsed(current);
+            co_await current->unload();
+            if (!self) co_return;
+        }
+        m_transcriptionEngineLoaded = false;
+    } else {
+        const auto model = catalogEntry(id);
+        if (!model || model->purpose != ModelPurpose::transcription) {
+            throw ArgumentError(u"Unknown transcription model (id): "_s + id);
+        }
+        if (!isInstalled(id)) throw StateError(model->displayName + u" must be downloaded before use."_s);
+        TranscriptionEngine *next = transcriptionEngineFor(id);
+        if (current && current != next && currentId != id) {
+            co_await current->unload();
+            if (!self) co_return;
             m_transcriptionEngineLoaded = false;
-        } else {
-            const auto model = catalogEntry(id);
-            if (!model || model->purpose != ModelPurpose::transcription) {
-                throw ArgumentError(u"Unknown transcription model (id): "_s + id);
-            }
-            if (!isInstalled(id)) throw StateError(model->displayName + u" must be downloaded before use."_s);
-            TranscriptionEngine *next = transcriptionEngineFor(id);
-            if (current && current != next && currentId != id) {
-                co_await current->unload();
-                if (!self) co_return;
-                m_transcriptionEngineLoaded = false;
-            }
-            const QString path = co_await m_models->installedPath(id);
-            if (!self) co_return;
-            markEngineUsed(next);
-            co_await next->preload(path);
-            if (!self) co_return;
-            m_transcriptionEngineLoaded = true;
         }
-        AppSettings settings = m_settings;
-        settings.transcriptionModelId = id;
-        if (id == kParakeet && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
-        co_await saveAndSync(settings);
+        const QString path = co_await m_models->installedPath(id);
         if (!self) co_return;
-        m_activatingModelId.reset();
-        notifyUnlessTerminating();
-    } catch (const std::exception &) {
-        if (self) {
-            m_activatingModelId.reset();
-            notifyUnlessTerminating();
-        }
-        throw;
+        markEngineUsed(next);
+        co_await next->preload(path);
+        if (!self) co_return;
+        m_transcriptionEngineLoaded = true;
     }
+    AppSettings settings = m_settings;
+    settings.transcriptionModelId = id;
+    if (id == kParakeet && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
+    co_await saveAndSync(settings);
 }
 
 QCoro::Task<> AppController::downloadModel(QString id) {
@@ -551,29 +555,20 @@ QCoro::Task<> AppController::downloadModel(QString id) {
 QCoro::Task<> AppController::reloadSelectedTranscriptionModel(QString acceleratorId) {
     const auto model = selectedTranscriptionModel();
     if (!model) co_return;
+    co_await whileActivating(acceleratorId, &AppController::reloadTranscriptionEngine, model->modelId);
+}
+
+QCoro::Task<> AppController::reloadTranscriptionEngine(QString modelId) {
     QPointer<AppController> self(this);
-    m_activatingModelId = acceleratorId;
-    notify();
-    try {
-        TranscriptionEngine *engine = transcriptionEngineFor(model->modelId);
-        markEngineUsed(engine);
-        co_await engine->unload();
-        if (!self) co_return;
-        m_transcriptionEngineLoaded = false;
-        const QString path = co_await m_models->installedPath(model->modelId);
-        if (!self) co_return;
-        co_await engine->preload(path);
-        if (!self) co_return;
-        m_transcriptionEngineLoaded = true;
-        m_activatingModelId.reset();
-        notifyUnlessTerminating();
-    } catch (const std::exception &) {
-        if (self) {
-            m_activatingModelId.reset();
-            notifyUnlessTerminating();
-        }
-        throw;
-    }
+    TranscriptionEngine *engine = transcriptionEngineFor(modelId);
+    markEngineUsed(engine);
+    co_await engine->unload();
+    if (!self) co_return;
+    m_transcriptionEngineLoaded = false;
+    const QString path = co_await m_models->installedPath(modelId);
+    if (!self) co_return;
+    co_await engine->preload(path);
+    if (self) m_transcriptionEngineLoaded = true;
 }
 
 QCoro::Task<> AppController::cancelModelDownload(QString id) { co_await m_downloads->cancel(std::move(id)); }

@@ -161,7 +161,13 @@ private:
     QCoro::Task<> preloadSelectedCleanupModel();
     QCoro::Task<> preloadSelectedTranscriptionModel();
     QCoro::Task<> saveAndSync(AppSettings settings);
+    // Runs one model change with `activatingId` marked busy, notifying before and after.
+    using Step = QCoro::Task<> (AppController::*)(QString);
+    QCoro::Task<> whileActivating(QString activatingId, Step step, QString argument);
+    QCoro::Task<> switchCleanupModel(QString id);
+    QCoro::Task<> switchTranscriptionModel(QString id);
     QCoro::Task<> reloadSelectedTranscriptionModel(QString acceleratorId);
+    QCoro::Task<> reloadTranscriptionEngine(QString modelId);
     QCoro::Task<> shutDown();
     void startDetached(QCoro::Task<> task, const char *what);
 
