@@ -3,15 +3,14 @@
 //   history_bench startup DIR       seconds until the controller has started on it, against
 //                                   a raw SQLite read of the same rows; then the median time
 //                                   of one search keystroke over the whole history
+#include "BenchMain.h"
 #include "channel/BinaryMessenger.h"
 #include "channel/MethodChannel.h"
 #include "controller/AppController.h"
 #include "services/HistoryStore.h"
 #include "services/NativeBridge.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -166,30 +165,17 @@ QCoro::Task<int> startup(QString directory) {
     co_return 0;
 }
 
-QCoro::Task<> run(QStringList arguments) {
-    int code = 2;
-    try {
-        if (arguments.value(0) == u"make" && arguments.size() == 3) {
-            co_await createSchema(arguments[1]);
-            insertRows(arguments[1], arguments[2].toInt());
-            code = 0;
-        } else if (arguments.value(0) == u"startup" && arguments.size() == 2) {
-            code = co_await startup(arguments[1]);
-        } else {
-            std::fprintf(stderr, "usage: history_bench make DIR COUNT | startup DIR\n");
-        }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        code = 1;
+QCoro::Task<int> dispatch(QStringList arguments) {
+    if (arguments.value(0) == u"make" && arguments.size() == 3) {
+        co_await createSchema(arguments[1]);
+        insertRows(arguments[1], arguments[2].toInt());
+        co_return 0;
     }
-    QCoreApplication::exit(code);
+    if (arguments.value(0) == u"startup" && arguments.size() == 2) co_return co_await startup(arguments[1]);
+    std::fprintf(stderr, "usage: history_bench make DIR COUNT | startup DIR\n");
+    co_return 2;
 }
 
 }  // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
-    QTimer::singleShot(0, &application, [arguments] { run(arguments); });
-    return QCoreApplication::exec();
-}
+int main(int argc, char *argv[]) { return runBenchmark(argc, argv, &dispatch); }

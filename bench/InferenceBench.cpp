@@ -5,17 +5,16 @@
 //       seconds of the first and second cleanup (the second reuses the cached system
 //       prompt), and the median seconds of a warm cleanup through Quillory's engine
 //       and of the same chat request sent directly to an identical llama-server
+#include "BenchMain.h"
 #include "core/CleanupPrompts.h"
 #include "services/LlamaLocalCleanupEngine.h"
 #include "services/LlamaServerProcess.h"
 #include "services/LocalLlamaChatClient.h"
 #include "services/WhisperTranscriptionEngine.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
@@ -120,28 +119,17 @@ QCoro::Task<int> cleanup(QString serverPath, QString model, int runs) {
     co_return 0;
 }
 
-QCoro::Task<> run(QStringList arguments) {
-    int code = 2;
-    try {
-        if (arguments.value(0) == u"whisper" && arguments.size() == 4) {
-            code = co_await whisper(arguments[1], arguments[2], arguments[3].toInt());
-        } else if (arguments.value(0) == u"cleanup" && arguments.size() == 4) {
-            code = co_await cleanup(arguments[1], arguments[2], arguments[3].toInt());
-        } else {
-            std::fprintf(stderr, "usage: inference_bench whisper MODEL AUDIO RUNS | cleanup LLAMA_SERVER MODEL RUNS\n");
-        }
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        code = 1;
+QCoro::Task<int> dispatch(QStringList arguments) {
+    if (arguments.value(0) == u"whisper" && arguments.size() == 4) {
+        co_return co_await whisper(arguments[1], arguments[2], arguments[3].toInt());
     }
-    QCoreApplication::exit(code);
+    if (arguments.value(0) == u"cleanup" && arguments.size() == 4) {
+        co_return co_await cleanup(arguments[1], arguments[2], arguments[3].toInt());
+    }
+    std::fprintf(stderr, "usage: inference_bench whisper MODEL AUDIO RUNS | cleanup LLAMA_SERVER MODEL RUNS\n");
+    co_return 2;
 }
 
 }  // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
-    QTimer::singleShot(0, &application, [arguments] { run(arguments); });
-    return QCoreApplication::exec();
-}
+int main(int argc, char *argv[]) { return runBenchmark(argc, argv, &dispatch); }

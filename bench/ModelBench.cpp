@@ -1,12 +1,11 @@
 // Measurements behind bench/run:
 //   model_bench download URL SIZE SHA256 DIR   transfer seconds, peak memory
 //   model_bench hash FILE                      SHA-256 seconds
+#include "BenchMain.h"
 #include "services/ModelManager.h"
 #include "services/Sha256File.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -62,24 +61,13 @@ int hash(const QString &file) {
     return 0;
 }
 
-QCoro::Task<> run(QStringList arguments) {
-    int code = 2;
-    try {
-        if (arguments.value(0) == u"download" && arguments.size() == 5) code = co_await download(arguments.mid(1));
-        else if (arguments.value(0) == u"hash" && arguments.size() == 2) code = hash(arguments[1]);
-        else std::fprintf(stderr, "usage: model_bench download URL SIZE SHA256 DIR | hash FILE\n");
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        code = 1;
-    }
-    QCoreApplication::exit(code);
+QCoro::Task<int> dispatch(QStringList arguments) {
+    if (arguments.value(0) == u"download" && arguments.size() == 5) co_return co_await download(arguments.mid(1));
+    if (arguments.value(0) == u"hash" && arguments.size() == 2) co_return hash(arguments[1]);
+    std::fprintf(stderr, "usage: model_bench download URL SIZE SHA256 DIR | hash FILE\n");
+    co_return 2;
 }
 
 }  // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
-    QTimer::singleShot(0, &application, [arguments] { run(arguments); });
-    return QCoreApplication::exec();
-}
+int main(int argc, char *argv[]) { return runBenchmark(argc, argv, &dispatch); }
