@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -17,11 +18,18 @@ namespace {
 struct DigestFree {
     void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
 };
+
+// Hashing runs on pooled threads that may still be winding down when the process
+// exits; OpenSSL's per-thread state is released as soon as the hash is done.
+struct ThreadStateRelease {
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
 }  // namespace
 
 // OpenSSL rather than QCryptographicHash: it uses the processor's SHA
 // instructions, which makes verifying a gigabyte model several times faster.
 QString sha256OfFile(const QString &path) {
+    const ThreadStateRelease release;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw FileSystemException(u"Cannot open file"_s, path, errno);

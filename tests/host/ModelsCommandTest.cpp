@@ -86,7 +86,8 @@ TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNever
     EXPECT_GE((*resume)["downloadedBytes"].get<qint64>(), afterKill - (16 << 20)) << "checkpoints every 16 MiB";
 
     QString errors;
-    EXPECT_EQ(run({u"download"_s, kWhisper}, nullptr, &errors), 1);
+    const int code = run({u"download"_s, kWhisper}, nullptr, &errors);
+    EXPECT_EQ(code, 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u"Bad state: The downloaded file failed SHA-256 verification and was discarded."_s))
         << errors.toStdString();
     EXPECT_FALSE(QFile::exists(partial()));
