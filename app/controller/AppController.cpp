@@ -16,6 +16,7 @@
 #include "services/WhisperTranscriptionEngine.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -29,10 +30,6 @@ namespace {
 
 const QString kAppleSpeech = u"apple-speech"_s;
 const QString kAppleFoundation = u"apple-foundation"_s;
-const QString kParakeet = u"parakeet-tdt-0.6b-v3-coreml"_s;
-const QString kWhisper = u"whisper-large-v3-turbo-q5"_s;
-const QString kWhisperEncoder = u"whisper-large-v3-turbo-coreml-encoder"_s;
-const QString kGeneralCleanup = u"qwen35-2b-general"_s;
 
 QCoro::Task<std::optional<qint64>> hostAvailableStorage(NativeBridge *bridge, QString path) {
     co_return co_await bridge->availableStorage(std::move(path));
@@ -231,7 +228,7 @@ QList<ManagedLocalModel> AppController::transcriptionModels() const {
     QList<ManagedLocalModel> models;
     for (const ManagedLocalModel &model : m_models->models()) {
         if (model.descriptor.purpose != ModelPurpose::transcription) continue;
-        if (model.descriptor.modelId == kWhisper && !m_config.showWhisperModelInSettings) continue;
+        if (model.descriptor.modelId == kWhisperModelId && !m_config.showWhisperModelInSettings) continue;
         models << model;
     }
     return models;
@@ -241,14 +238,14 @@ QList<ManagedLocalModel> AppController::transcriptionAccelerators() const {
     QList<ManagedLocalModel> models;
     for (const ManagedLocalModel &model : m_models->models()) {
         if (model.descriptor.purpose != ModelPurpose::transcriptionAcceleration) continue;
-        if (model.descriptor.modelId == kWhisperEncoder && !m_config.showWhisperCoreMlEncoderInSettings) continue;
+        if (model.descriptor.modelId == kWhisperEncoderModelId && !m_config.showWhisperCoreMlEncoderInSettings) continue;
         models << model;
     }
     return models;
 }
 
 TranscriptionEngine *AppController::transcriptionEngineFor(const QString &modelId) const {
-    if (modelId == kParakeet) return m_parakeetEngine.get();
+    if (modelId == kParakeetModelId) return m_parakeetEngine.get();
     return m_whisperEngine.get();
 }
 
@@ -311,7 +308,6 @@ QCoro::Task<> AppController::runInitialization() {
     if (!self) co_return;
 
     connect(m_bridge.get(), &NativeBridge::nativeEvent, this, &AppController::enqueueNativeEvent);
-    m_subscribedToEvents = true;
     m_permissions = co_await m_bridge->bootstrap();
     if (!self) co_return;
     if (!m_onboardingComplete && capturePermissionsReady()) {
@@ -335,7 +331,7 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
         *mustSave = true;
     }
     if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
-        settings.cleanupModelId = isInstalled(kGeneralCleanup) ? kGeneralCleanup : kAppleFoundation;
+        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kAppleFoundation;
         *mustSave = true;
     }
     if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
@@ -534,7 +530,7 @@ QCoro::Task<> AppController::switchTranscriptionModel(QString id) {
     }
     AppSettings settings = m_settings;
     settings.transcriptionModelId = id;
-    if (id == kParakeet && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
+    if (id == kParakeetModelId && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
     co_await saveAndSync(settings);
 }
 
@@ -698,7 +694,6 @@ QCoro::Task<> AppController::prepareForTermination() {
 QCoro::Task<> AppController::shutDown() {
     // Events already queued are still handled; no new ones are taken.
     disconnect(m_bridge.get(), &NativeBridge::nativeEvent, this, nullptr);
-    m_subscribedToEvents = false;
     if (m_eventChain) {
         const std::shared_ptr<Completion> chain = m_eventChain;
         co_await chain->wait();

@@ -14,7 +14,6 @@
 #include "services/AppConfig.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -216,7 +215,6 @@ private:
     bool m_transcriptionEngineLoaded = false;
     bool m_localTranscriptionUsed = false;
     std::set<TranscriptionEngine *> m_usedTranscriptionEngines;
-    bool m_subscribedToEvents = false;
     std::deque<NativeCaptureEvent> m_pendingEvents;
     std::shared_ptr<Completion> m_eventChain;  // present while events are being handled
     quint64 m_phaseGeneration = 0;

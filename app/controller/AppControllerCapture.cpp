@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 

@@ -22,7 +22,7 @@ QUrl modelDownloadUrl(const QString &repository, const QString &filename) {
 const QList<LocalModelDescriptor> &localModelCatalog() {
     static const QList<LocalModelDescriptor> catalog{
         {
-            .modelId = u"qwen35-2b-general"_s,
+            .modelId = kGeneralCleanupModelId,
             .displayName = u"Qwen3.5 2B"_s,
             .description = u"Compact general-purpose transcript cleanup model"_s,
             .repository = u"unsloth/Qwen3.5-2B-GGUF"_s,
@@ -35,7 +35,7 @@ const QList<LocalModelDescriptor> &localModelCatalog() {
             .assetType = ModelAssetType::file,
         },
         {
-            .modelId = u"whisper-large-v3-turbo-q5"_s,
+            .modelId = kWhisperModelId,
             .displayName = u"Whisper Large-v3-Turbo Q5"_s,
             .description = u"High-accuracy multilingual speech transcription powered by whisper.cpp"_s,
             .repository = kWhisperRepository,
@@ -48,7 +48,7 @@ const QList<LocalModelDescriptor> &localModelCatalog() {
             .assetType = ModelAssetType::file,
         },
         {
-            .modelId = u"whisper-large-v3-turbo-coreml-encoder"_s,
+            .modelId = kWhisperEncoderModelId,
             .displayName = u"Core ML Whisper Encoder"_s,
             .description = u"Optional Neural Engine/GPU encoder acceleration for Whisper Large-v3-Turbo"_s,
             .repository = kWhisperRepository,
@@ -59,12 +59,12 @@ const QList<LocalModelDescriptor> &localModelCatalog() {
             .transcriberTuned = false,
             .purpose = ModelPurpose::transcriptionAcceleration,
             .assetType = ModelAssetType::coreMlCompiledModelArchive,
-            .parentModelId = u"whisper-large-v3-turbo-q5"_s,
+            .parentModelId = kWhisperModelId,
             .installedName = u"ggml-large-v3-turbo-encoder.mlmodelc"_s,
             .headroomBytes = 2'147'483'648,
         },
         {
-            .modelId = u"parakeet-tdt-0.6b-v3-coreml"_s,
+            .modelId = kParakeetModelId,
             .displayName = u"Parakeet TDT 0.6B v3"_s,
             .description = u"Fast multilingual transcription on this computer via whisper.cpp (MIT) · NVIDIA model CC BY 4.0"_s,
             .repository = kParakeetRepository,

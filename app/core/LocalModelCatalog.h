@@ -3,8 +3,15 @@
 #include "core/LocalModelDescriptor.h"
 
 #include <QList>
+#include <QString>
 
 namespace quillory {
+
+// The ids of the catalog's models.
+inline const QString kGeneralCleanupModelId = QStringLiteral("qwen35-2b-general");
+inline const QString kWhisperModelId = QStringLiteral("whisper-large-v3-turbo-q5");
+inline const QString kWhisperEncoderModelId = QStringLiteral("whisper-large-v3-turbo-coreml-encoder");
+inline const QString kParakeetModelId = QStringLiteral("parakeet-tdt-0.6b-v3-coreml");
 
 // The compiled-in list of downloadable models, in display order.
 const QList<LocalModelDescriptor> &localModelCatalog();

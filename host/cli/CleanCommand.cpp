@@ -4,6 +4,7 @@
 #include "cli/LocalModelChoice.h"
 #include "core/AppPaths.h"
 #include "core/Errors.h"
+#include "core/LocalModelCatalog.h"
 #include "services/LlamaLocalCleanupEngine.h"
 #include "services/PreferencesStore.h"
 
@@ -14,8 +15,6 @@ using namespace Qt::StringLiterals;
 namespace quillory::host {
 
 namespace {
-
-const QString kCleanupModelId = u"qwen35-2b-general"_s;
 
 QString usage() {
     return u"usage: quillory clean [--style ID] [--model ID | --model-file PATH] [TEXT | -]\n"_s;
@@ -68,7 +67,7 @@ QCoro::Task<int> runCleanCommand(QStringList arguments) {
     try {
         const CleanupStyle cleanupStyle = co_await chooseStyle(parser.value(style));
         const LocalModelChoice choice =
-            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kCleanupModelId);
+            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kGeneralCleanupModelId);
         const LocalCleanupResult result = co_await engine.clean(choice.descriptor, choice.path, cleanupStyle, transcript);
         standardOutput() << result.text << Qt::endl;
         standardError() << statistics(result) << Qt::endl;

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/LocalModelChoice.h"
 #include "core/Errors.h"
+#include "core/LocalModelCatalog.h"
 #include "services/WhisperTranscriptionEngine.h"
 
 using namespace Qt::StringLiterals;
@@ -10,9 +11,6 @@ using namespace Qt::StringLiterals;
 namespace quillory::host {
 
 namespace {
-
-const QString kWhisperModelId = u"whisper-large-v3-turbo-q5"_s;
-const QString kParakeetModelId = u"parakeet-tdt-0.6b-v3-coreml"_s;
 
 QString usage() {
     return u"usage: quillory transcribe FILE [--model ID | --model-file PATH] [--language en|zh|auto]\n"_s;

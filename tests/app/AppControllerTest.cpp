@@ -1,4 +1,5 @@
 #include "controller/AppController.h"
+#include "core/AppPaths.h"
 #include "core/CleanupPrompts.h"
 #include "services/HistoryStore.h"
 #include "services/ModelManager.h"
@@ -83,7 +84,7 @@ protected:
         controller = std::make_unique<AppController>(
             host.libraryMessenger(), AppControllerOptions{.supportDirectory = support(),
                                                           .preferencesFile = preferencesPath(),
-                                                          .llamaServerPath = llamaServerProgram(),
+                                                          .llamaServerPath = AppPaths::llamaServerProgram(),
                                                           .catalog = tinyCatalog(),
                                                           .phaseFallbackDelay = milliseconds(300),
                                                           .permissionRequestSettle = milliseconds(10)});

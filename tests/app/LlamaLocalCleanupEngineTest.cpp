@@ -1,3 +1,4 @@
+#include "core/AppPaths.h"
 #include "core/CleanupPrompts.h"
 #include "services/LlamaLocalCleanupEngine.h"
 #include "services/LlamaServerProcess.h"
@@ -38,7 +39,7 @@ protected:
     }
 
     std::unique_ptr<LlamaLocalCleanupEngine> engine =
-        std::make_unique<LlamaLocalCleanupEngine>(LlamaCleanupOptions{.serverPath = llamaServerProgram()});
+        std::make_unique<LlamaLocalCleanupEngine>(LlamaCleanupOptions{.serverPath = AppPaths::llamaServerProgram()});
 };
 
 TEST_F(LlamaLocalCleanupEngineTest, CleansWithTheModelAndKeepsTheServerForTheNextCleanup) {

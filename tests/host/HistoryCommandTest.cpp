@@ -1,5 +1,6 @@
 #include "services/HistoryStore.h"
 #include "support/Await.h"
+#include "host/QuilloryCommand.h"
 #include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString output;
-    QString errors;
-};
-
 class HistoryCommandTest : public ::testing::Test {
 protected:
     QString database() const { return HistoryStore::databasePathIn(data.path()); }
 
-    Outcome run(const QStringList &arguments) const {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QUILLORY_DATA_DIR"_s, data.path());
-        env.insert(u"QUILLORY_CONFIG_DIR"_s, data.filePath(u"config"_s));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QUILLORY_PATH), QStringList{u"history"_s} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60'000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+    CommandOutcome run(const QStringList &arguments) const {
+        return runQuillory(QStringList{u"history"_s} + arguments, quilloryEnvironment(data.path()));
     }
 
     void store(const QList<HistoryEntry> &entries) const {
@@ -68,7 +55,7 @@ TEST_F(HistoryCommandTest, ListsNewestFirstWithTheWindowsSearchRule) {
            entry(u"b"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"call the bank"_s),
            entry(u"c"_s, u"2026-12-03T09:00:00Z"_s, CaptureKind::note, u"milk again"_s)});
 
-    const Outcome all = run({u"list"_s});
+    const CommandOutcome all = run({u"list"_s});
     EXPECT_EQ(all.code, 0) << all.errors.toStdString();
     const QStringList lines = all.output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
@@ -76,7 +63,7 @@ TEST_F(HistoryCommandTest, ListsNewestFirstWithTheWindowsSearchRule) {
     EXPECT_TRUE(lines[2].startsWith(u"a  "_s));
     EXPECT_TRUE(lines[2].endsWith(u"Buy oat MILK"_s));
 
-    const Outcome search = run({u"list"_s, u"--search"_s, u"  milk "_s, u"--kind"_s, u"note"_s, u"--json"_s});
+    const CommandOutcome search = run({u"list"_s, u"--search"_s, u"  milk "_s, u"--kind"_s, u"note"_s, u"--json"_s});
     const QJsonArray found = QJsonDocument::fromJson(search.output.toUtf8()).array();
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].toObject()[u"id"_s].toString(), u"c"_s);
@@ -92,25 +79,25 @@ TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
     withAudio.audioPath = audio;
     store({entry(u"a"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::dictation, u"first"_s), withAudio});
 
-    const Outcome shown = run({u"show"_s, u"b"_s});
+    const CommandOutcome shown = run({u"show"_s, u"b"_s});
     EXPECT_EQ(shown.code, 0);
     EXPECT_TRUE(shown.output.contains(u"Style:          Concise (concise)\n"_s)) << shown.output.toStdString();
     EXPECT_TRUE(shown.output.contains(u"Audio:          "_s + audio)) << shown.output.toStdString();
     EXPECT_TRUE(shown.output.contains(u"Text:\ncall the bank\n\nTranscript:\num call the bank\n"_s));
 
-    const Outcome deleted = run({u"delete"_s, u"b"_s});
+    const CommandOutcome deleted = run({u"delete"_s, u"b"_s});
     EXPECT_EQ(deleted.code, 0);
     EXPECT_EQ(deleted.output, u"Deleted b.\n"_s);
     EXPECT_FALSE(QFile::exists(audio));
     EXPECT_EQ(run({u"list"_s}).output.count(u'\n'), 1);
 
-    const Outcome missing = run({u"show"_s, u"b"_s});
+    const CommandOutcome missing = run({u"show"_s, u"b"_s});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.errors, u"Invalid argument(s): No history entry has the id b.\n"_s);
 }
 
 TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {
-    const Outcome none = run({u"list"_s, u"--json"_s});
+    const CommandOutcome none = run({u"list"_s, u"--json"_s});
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.output.trimmed(), u"[]"_s);
     EXPECT_FALSE(QFile::exists(database())) << "listing must not create a database";
@@ -130,7 +117,7 @@ TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {
                                 "'r', 'from version one', 'none', 'No cleanup', 500, 0, NULL); PRAGMA user_version = 1;"_s});
     ASSERT_TRUE(sqlite.waitForFinished());
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
-    const Outcome old = run({u"list"_s});
+    const CommandOutcome old = run({u"list"_s});
     EXPECT_EQ(old.code, 0) << old.errors.toStdString();
     EXPECT_TRUE(old.output.startsWith(u"old  "_s));
     EXPECT_TRUE(old.output.contains(u"from version one"_s));

@@ -1,3 +1,4 @@
+#include "host/QuilloryCommand.h"
 #include "support/InferenceFixtures.h"
 #include "support/ModelFixtures.h"
 
@@ -18,31 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString output;
-    QString errors;
-};
-
 class InferenceCommandsTest : public ::testing::Test {
 protected:
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QUILLORY_DATA_DIR"_s, data.path());
-        env.insert(u"QUILLORY_CONFIG_DIR"_s, data.filePath(u"config"_s));
-        return env;
-    }
-    Outcome run(const QStringList &arguments, const QByteArray &input = {},
-                const QProcessEnvironment &env = QProcessEnvironment()) const {
-        QProcess process;
-        process.setProcessEnvironment(env.isEmpty() ? environment() : env);
-        process.start(QStringLiteral(QUILLORY_PATH), arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(120'000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+    QProcessEnvironment environment() const { return quilloryEnvironment(data.path()); }
+    CommandOutcome run(const QStringList &arguments, const QByteArray &input = {}) const {
+        return runQuillory(arguments, environment(), input);
     }
 
     QTemporaryDir data;
@@ -51,15 +32,15 @@ protected:
 TEST_F(InferenceCommandsTest, TranscribePrintsTheTranscript) {
     const QString audio = data.filePath(u"speech.wav"_s);
     writeNoiseWav(audio, 2.0, 22050, 2);
-    const Outcome done = run({u"transcribe"_s, audio, u"--model-file"_s, tinyWhisperModel(), u"--language"_s, u"en"_s});
+    const CommandOutcome done = run({u"transcribe"_s, audio, u"--model-file"_s, tinyWhisperModel(), u"--language"_s, u"en"_s});
     EXPECT_EQ(done.code, 0) << done.errors.toStdString();
     EXPECT_EQ(done.output, u"Hello world\n"_s);
 
-    const Outcome notInstalled = run({u"transcribe"_s, audio});
+    const CommandOutcome notInstalled = run({u"transcribe"_s, audio});
     EXPECT_EQ(notInstalled.code, 1);
     EXPECT_EQ(notInstalled.errors, u"Bad state: Whisper Large-v3-Turbo Q5 is not downloaded.\n"_s);
 
-    const Outcome missing = run({u"transcribe"_s, data.filePath(u"none.wav"_s), u"--model-file"_s, tinyWhisperModel()});
+    const CommandOutcome missing = run({u"transcribe"_s, data.filePath(u"none.wav"_s), u"--model-file"_s, tinyWhisperModel()});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.errors, u"Bad state: The recorded audio file is missing.\n"_s);
 
@@ -67,16 +48,16 @@ TEST_F(InferenceCommandsTest, TranscribePrintsTheTranscript) {
 }
 
 TEST_F(InferenceCommandsTest, CleanPrintsTheTextAndItsTokenStatistics) {
-    const Outcome fromArgument = run({u"clean"_s, u"--model-file"_s, tinyLlamaModel(), u"so um hello world"_s});
+    const CommandOutcome fromArgument = run({u"clean"_s, u"--model-file"_s, tinyLlamaModel(), u"so um hello world"_s});
     EXPECT_EQ(fromArgument.code, 0) << fromArgument.errors.toStdString();
     EXPECT_EQ(fromArgument.output, u"Hello world.\n"_s);
     EXPECT_TRUE(fromArgument.errors.contains(u" tokens · "_s)) << fromArgument.errors.toStdString();
 
-    const Outcome fromInput = run({u"clean"_s, u"--style"_s, u"concise"_s, u"--model-file"_s, tinyLlamaModel()},
+    const CommandOutcome fromInput = run({u"clean"_s, u"--style"_s, u"concise"_s, u"--model-file"_s, tinyLlamaModel()},
                                   "hello from standard input\n");
     EXPECT_EQ(fromInput.output, u"Hello world.\n"_s);
 
-    const Outcome unknownStyle = run({u"clean"_s, u"--style"_s, u"nope"_s, u"--model-file"_s, tinyLlamaModel(), u"x"_s});
+    const CommandOutcome unknownStyle = run({u"clean"_s, u"--style"_s, u"nope"_s, u"--model-file"_s, tinyLlamaModel(), u"x"_s});
     EXPECT_EQ(unknownStyle.code, 1);
     EXPECT_TRUE(unknownStyle.errors.startsWith(u"Invalid argument(s): no style is called \"nope\""_s));
     EXPECT_TRUE(childProcessesNamed(u"llama-server"_s).isEmpty());

@@ -1,4 +1,5 @@
 #include "core/LocalModelCatalog.h"
+#include "host/QuilloryCommand.h"
 #include "services/AtomicFile.h"
 #include "support/NginxServer.h"
 
@@ -23,9 +24,7 @@ const QString kWhisper = u"whisper-large-v3-turbo-q5"_s;
 class ModelsCommandTest : public ::testing::Test {
 protected:
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QUILLORY_DATA_DIR"_s, data.path());
-        env.insert(u"QUILLORY_CONFIG_DIR"_s, data.filePath(u"config"_s));
+        QProcessEnvironment env = test::quilloryEnvironment(data.path());
         env.insert(u"HF_ENDPOINT"_s, endpoint);
         return env;
     }
@@ -35,12 +34,10 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
     int run(const QStringList &arguments, QString *output = nullptr, QString *errors = nullptr) const {
-        QProcess process;
-        start(process, arguments);
-        EXPECT_TRUE(process.waitForFinished(180'000));
-        if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
-        if (errors) *errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        const test::CommandOutcome outcome = test::runQuillory(QStringList{u"models"_s} + arguments, environment());
+        if (output) *output = outcome.output;
+        if (errors) *errors = outcome.errors;
+        return outcome.code;
     }
     QString partial() const { return data.filePath(u"Models/.downloads/"_s + kWhisper + u".gguf.part"_s); }
     qint64 partialSize() const { return QFileInfo(partial()).size(); }

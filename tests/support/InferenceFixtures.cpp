@@ -33,7 +33,7 @@ QString generate(const QString &script, const QString &fileName, const QString &
         python.setProcessEnvironment(environment);
     }
     // Debian's python3: its numpy comes from python3-numpy.
-    python.start(u"/usr/bin/python3"_s, {QStringLiteral(TINY_MODELS_DIR) + u'/' + script, output});
+    python.start(u"/usr/bin/python3"_s, {QStringLiteral(TEST_SUPPORT_DIR) + u"/models/"_s + script, output});
     if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
         throw std::runtime_error("generating " + fileName.toStdString() + " failed: " +
                                  python.readAll().toStdString() + python.errorString().toStdString());
@@ -53,9 +53,7 @@ const QString &tinyLlamaModel() {
     return path;
 }
 
-QString llamaServerProgram() { return QStringLiteral(LLAMA_SERVER_PATH); }
-
-QString fakeLlamaServerProgram() { return QStringLiteral(TINY_MODELS_DIR) + u"/../fake_llama_server.py"_s; }
+QString fakeLlamaServerProgram() { return QStringLiteral(TEST_SUPPORT_DIR) + u"/fake_llama_server.py"_s; }
 
 void writeNoiseWav(const QString &path, double seconds, int sampleRate, int channels) {
     const auto frames = static_cast<quint32>(seconds * sampleRate);

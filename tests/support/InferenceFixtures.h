@@ -11,9 +11,8 @@ namespace quillory::test {
 const QString &tinyWhisperModel();
 const QString &tinyLlamaModel();
 
-// The real llama-server Quillory was built with, and a scriptable stand-in
-// (support/fake_llama_server.py, behaviour chosen by FAKE_LLAMA_MODE).
-QString llamaServerProgram();
+// A scriptable stand-in for llama-server (support/fake_llama_server.py,
+// behaviour chosen by FAKE_LLAMA_MODE).
 QString fakeLlamaServerProgram();
 
 // 16-bit PCM WAV of quiet noise.
