@@ -4,11 +4,12 @@
 //                                   a raw SQLite read of the same rows; then the median time
 //                                   of one search keystroke over the whole history
 #include "BenchMain.h"
+#include "bridge/NativeBridge.h"
 #include "channel/BinaryMessenger.h"
 #include "channel/MethodChannel.h"
+#include "channel/NativeProtocol.h"
 #include "controller/AppController.h"
-#include "services/HistoryStore.h"
-#include "services/NativeBridge.h"
+#include "history/HistoryStore.h"
 
 #include <QElapsedTimer>
 
@@ -120,7 +121,7 @@ QCoro::Task<int> startup(QString directory) {
     BinaryMessenger hostSide;
     BinaryMessenger librarySide;
     BinaryMessenger::connectPeers(hostSide, librarySide);
-    MethodChannel host(NativeBridge::kChannelName, &hostSide);
+    MethodChannel host(protocol::channelName, &hostSide);
     host.setMethodCallHandler([](MethodCall) -> QCoro::Task<Value> { co_return Value(); });
 
     // Three cold starts, each with a fresh controller; the median counts.

@@ -6,11 +6,11 @@
 //       prompt), and the median seconds of a warm cleanup through Quillory's engine
 //       and of the same chat request sent directly to an identical llama-server
 #include "BenchMain.h"
-#include "core/CleanupPrompts.h"
-#include "services/LlamaLocalCleanupEngine.h"
-#include "services/LlamaServerProcess.h"
-#include "services/LocalLlamaChatClient.h"
-#include "services/WhisperTranscriptionEngine.h"
+#include "inference/LlamaLocalCleanupEngine.h"
+#include "inference/LlamaServerProcess.h"
+#include "inference/LocalLlamaChatClient.h"
+#include "inference/WhisperTranscriptionEngine.h"
+#include "styles/CleanupPrompts.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

@@ -2,8 +2,8 @@
 //   model_bench download URL SIZE SHA256 DIR   transfer seconds, peak memory
 //   model_bench hash FILE                      SHA-256 seconds
 #include "BenchMain.h"
-#include "services/ModelManager.h"
-#include "services/Sha256File.h"
+#include "io/Sha256File.h"
+#include "models/ModelManager.h"
 
 #include <QElapsedTimer>
 
@@ -36,8 +36,7 @@ QCoro::Task<int> download(QStringList arguments) {
     descriptor.sizeBytes = arguments[1].toLongLong();
     descriptor.sha256 = arguments[2];
     descriptor.headroomBytes = 0;
-    ModelManager models(arguments[3], {descriptor});
-    models.availableStorageBytes = plentyOfSpace;
+    ModelManager models(arguments[3], {descriptor}, {.availableStorage = plentyOfSpace});
     co_await models.initialize();
 
     QElapsedTimer clock;

@@ -18,3 +18,12 @@ function(quillory_configure_target target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
+
+# Headers nearly every file of a target includes, compiled once per target:
+# Qt's, QCoro's and the JSON library's templates dominate the build's time.
+function(quillory_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList>
+    <qcoro/qcorotask.h> <nlohmann/json.hpp>
+    <functional> <map> <memory> <optional> <vector>)
+endfunction()

@@ -1,8 +1,9 @@
 #include "cli/CleanCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/TranscribeCommand.h"
-#include "core/AppPaths.h"
+#include "quillory/AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,16 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Command = QCoro::Task<int> (*)(QStringList);
+using quillory::host::Command;
 
-// Runs a command coroutine and quits the application with its exit code.
+// Runs a command and quits the application with its exit code.
 QCoro::Task<> runAndQuit(Command command, QStringList arguments) {
-    int code = 1;
-    try {
-        code = co_await command(std::move(arguments));
-    } catch (const std::exception &error) {
-        QTextStream(stderr) << error.what() << Qt::endl;
-    }
+    const int code = co_await quillory::host::runCommand(command, std::move(arguments));
     QCoreApplication::exit(code);
 }
 

@@ -1,19 +1,20 @@
 #include "AppController.h"
 
-#include "core/Background.h"
-#include "core/CleanupPrompts.h"
-#include "core/Completion.h"
-#include "core/Errors.h"
-#include "core/HistorySearch.h"
-#include "services/DownloadManager.h"
-#include "services/HistoryStore.h"
-#include "services/JsonFileDownloadQueueStore.h"
-#include "services/LlamaLocalCleanupEngine.h"
-#include "services/ModelManager.h"
-#include "services/NativeBridge.h"
-#include "services/ParakeetTranscriptionEngine.h"
-#include "services/PreferencesStore.h"
-#include "services/WhisperTranscriptionEngine.h"
+#include "base/Background.h"
+#include "base/Completion.h"
+#include "base/Tasks.h"
+#include "bridge/NativeBridge.h"
+#include "channel/Errors.h"
+#include "controller/LocalEngines.h"
+#include "history/HistorySearch.h"
+#include "history/HistoryStore.h"
+#include "inference/LlamaLocalCleanupEngine.h"
+#include "inference/TranscriptionEngine.h"
+#include "models/DownloadManager.h"
+#include "models/JsonFileDownloadQueueStore.h"
+#include "models/ModelManager.h"
+#include "preferences/PreferencesStore.h"
+#include "styles/CleanupPrompts.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -28,8 +29,8 @@ namespace quillory {
 
 namespace {
 
-const QString kAppleSpeech = u"apple-speech"_s;
-const QString kAppleFoundation = u"apple-foundation"_s;
+const QString kSystemSpeech = protocol::id::systemSpeechModel;
+const QString kSystemCleanup = protocol::id::systemCleanupModel;
 
 QCoro::Task<std::optional<qint64>> hostAvailableStorage(NativeBridge *bridge, QString path) {
     co_return co_await bridge->availableStorage(std::move(path));
@@ -45,35 +46,18 @@ QCoro::Task<bool> hostParakeetInstalled(NativeBridge *bridge, QString directory)
 
 QCoro::Task<> hostCancelParakeetDownload(NativeBridge *bridge) { co_await bridge->cancelParakeetModelDownload(); }
 
-// Runs a task nobody awaits; its failure goes to the log, never further.
-QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &) {
-        qCInfo(lcController).noquote() << what << describeException(std::current_exception());
-    }
-}
-
-// Awaits both tasks (already running side by side); the first failure wins.
-QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(first);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await std::move(second);
-    if (failure) std::rethrow_exception(failure);
-}
-
-// Awaits a task that is already running, keeping its value or the first failure.
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, T *value, std::exception_ptr *failure) {
-    try {
-        *value = co_await std::move(task);
-    } catch (...) {
-        if (!*failure) *failure = std::current_exception();
-    }
+// The model store's platform operations, answered by the program over the channel.
+ModelHostOperations hostOperationsThrough(NativeBridge *bridge) {
+    return {
+        .availableStorage = [bridge](QString path) { return hostAvailableStorage(bridge, std::move(path)); },
+        .downloadExternal =
+            [bridge](QString, QString directory, ModelManager::ProgressCallback progress) {
+                return hostDownloadParakeet(bridge, std::move(directory), std::move(progress));
+            },
+        .isExternalInstalled = [bridge](QString,
+                                        QString directory) { return hostParakeetInstalled(bridge, std::move(directory)); },
+        .cancelExternalDownload = [bridge](QString) { return hostCancelParakeetDownload(bridge); },
+    };
 }
 
 bool isAuthorized(const QString &status) { return status == u"authorized"; }
@@ -85,34 +69,17 @@ AppController::AppController(BinaryMessenger *messenger, AppControllerOptions op
       m_options(std::move(options)),
       m_bridge(std::make_unique<NativeBridge>(messenger)),
       m_history(std::make_unique<HistoryStore>(HistoryStore::databasePathIn(m_options.supportDirectory))),
-      m_preferences(std::make_unique<PreferencesStore>(m_options.preferencesFile, kAppleSpeech)),
-      m_models(std::make_unique<ModelManager>(m_options.supportDirectory, m_options.catalog)),
-      m_cleanupEngine(std::make_unique<LlamaLocalCleanupEngine>(LlamaCleanupOptions{.serverPath = m_options.llamaServerPath})),
-      m_whisperEngine(std::make_unique<WhisperTranscriptionEngine>()),
-      m_parakeetEngine(std::make_unique<ParakeetTranscriptionEngine>(m_bridge.get())),
+      m_preferences(std::make_unique<PreferencesStore>(m_options.preferencesFile, kSystemSpeech)),
+      m_models(std::make_unique<ModelManager>(m_options.supportDirectory, m_options.catalog,
+                                              hostOperationsThrough(m_bridge.get()))),
+      m_engines(std::make_unique<LocalEngines>(m_options.llamaServerPath, m_bridge.get())),
       m_styles(builtInCleanupStyles()) {
     ModelManager *models = m_models.get();
+    CaptureIntake::Owner &intakeOwner = *this;
+    m_capture = std::make_unique<CaptureIntake>(intakeOwner, *m_history, m_options.phaseFallbackDelay);
     m_downloads = std::make_unique<DownloadManager>(
         *m_models, std::make_unique<JsonFileDownloadQueueStore>(
-                       [models] { return models->downloadsDirectory() + u"/queue.json"_s; }));
-
-    NativeBridge *bridge = m_bridge.get();
-    if (!m_models->availableStorageBytes) {
-        m_models->availableStorageBytes = [bridge](QString path) { return hostAvailableStorage(bridge, std::move(path)); };
-    }
-    if (!m_models->downloadExternal) {
-        m_models->downloadExternal = [bridge](QString, QString directory, ModelManager::ProgressCallback progress) {
-            return hostDownloadParakeet(bridge, std::move(directory), std::move(progress));
-        };
-    }
-    if (!m_models->isExternalInstalled) {
-        m_models->isExternalInstalled = [bridge](QString, QString directory) {
-            return hostParakeetInstalled(bridge, std::move(directory));
-        };
-    }
-    if (!m_models->cancelExternalDownload) {
-        m_models->cancelExternalDownload = [bridge](QString) { return hostCancelParakeetDownload(bridge); };
-    }
+                       [models] { return models->layout().queueFile(); }));
 
     connect(m_models.get(), &ModelManager::changed, this, &AppController::notifyUnlessTerminating);
     connect(m_downloads.get(), &DownloadManager::changed, this, &AppController::notifyUnlessTerminating);
@@ -135,7 +102,14 @@ void AppController::notifyUnlessTerminating() {
 }
 
 void AppController::startDetached(QCoro::Task<> task, const char *what) {
-    runDetached(std::move(task), QString::fromUtf8(what));
+    runDetached(std::move(task), QString::fromUtf8(what), lcController);
+}
+
+bool AppController::transcriptionEngineLoaded() const { return m_engines->transcriptionLoaded(); }
+
+void AppController::captureStored(HistoryEntry entry) {
+    m_entries.prepend(std::move(entry));
+    entriesChanged();
 }
 
 // ---- derived values
@@ -173,16 +147,13 @@ std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() 
 
 bool AppController::cleanupDisabled() const { return m_settings.selectedStyleId == u"none"; }
 
-bool AppController::isBusy() const {
-    static const QStringList busy{u"recording"_s, u"transcribing"_s, u"cleaning"_s, u"processing"_s, u"choosing"_s};
-    return busy.contains(m_phase);
-}
+bool AppController::isBusy() const { return m_capture->isBusy(); }
 
-bool AppController::isRecording() const { return m_recordingActive.value_or(m_phase == u"recording"); }
+bool AppController::isRecording() const { return m_capture->isRecording(); }
 
 bool AppController::capturePermissionsReady() const {
     if (!isAuthorized(m_permissions.microphone)) return false;
-    return m_settings.transcriptionModelId != kAppleSpeech || isAuthorized(m_permissions.speech);
+    return m_settings.transcriptionModelId != kSystemSpeech || isAuthorized(m_permissions.speech);
 }
 
 std::chrono::milliseconds AppController::totalAudio() const {
@@ -244,16 +215,6 @@ QList<ManagedLocalModel> AppController::transcriptionAccelerators() const {
     return models;
 }
 
-TranscriptionEngine *AppController::transcriptionEngineFor(const QString &modelId) const {
-    if (modelId == kParakeetModelId) return m_parakeetEngine.get();
-    return m_whisperEngine.get();
-}
-
-void AppController::markEngineUsed(TranscriptionEngine *engine) {
-    m_localTranscriptionUsed = true;
-    m_usedTranscriptionEngines.insert(engine);
-}
-
 // ---- start-up
 
 QCoro::Task<> AppController::initialize() {
@@ -307,7 +268,7 @@ QCoro::Task<> AppController::runInitialization() {
     if (mustSave) co_await m_preferences->saveSettings(m_settings);
     if (!self) co_return;
 
-    connect(m_bridge.get(), &NativeBridge::nativeEvent, this, &AppController::enqueueNativeEvent);
+    connect(m_bridge.get(), &NativeBridge::nativeEvent, m_capture.get(), &CaptureIntake::enqueue);
     m_permissions = co_await m_bridge->bootstrap();
     if (!self) co_return;
     if (!m_onboardingComplete && capturePermissionsReady()) {
@@ -327,19 +288,19 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
     if (!styleExists) settings.selectedStyleId = u"clear"_s;  // in memory only
 
     if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m") {
-        settings.cleanupModelId = kAppleFoundation;
+        settings.cleanupModelId = kSystemCleanup;
         *mustSave = true;
     }
     if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
-        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kAppleFoundation;
+        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kSystemCleanup;
         *mustSave = true;
     }
     if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
-        settings.cleanupModelId = kAppleFoundation;
+        settings.cleanupModelId = kSystemCleanup;
         *mustSave = true;
     }
-    if (settings.transcriptionModelId != kAppleSpeech && !isInstalled(settings.transcriptionModelId)) {
-        settings.transcriptionModelId = kAppleSpeech;
+    if (settings.transcriptionModelId != kSystemSpeech && !isInstalled(settings.transcriptionModelId)) {
+        settings.transcriptionModelId = kSystemSpeech;
         *mustSave = true;
     }
 }
@@ -361,7 +322,7 @@ QCoro::Task<> AppController::preloadSelectedCleanupModel() {
     try {
         const QString path = co_await m_models->installedPath(model->modelId);
         if (!self) co_return;
-        co_await m_cleanupEngine->load(*model, path);
+        co_await m_engines->cleanup().load(*model, path);
     } catch (const std::exception &) {
         // A model that does not preload loads again on first use, with its error then.
     }
@@ -374,10 +335,8 @@ QCoro::Task<> AppController::preloadSelectedTranscriptionModel() {
     try {
         const QString path = co_await m_models->installedPath(model->modelId);
         if (!self || m_terminating) co_return;
-        TranscriptionEngine *engine = transcriptionEngineFor(model->modelId);
-        markEngineUsed(engine);
-        co_await engine->preload(path);
-        if (self) m_transcriptionEngineLoaded = true;
+        co_await m_engines->useTranscriptionEngine(model->modelId).preload(path);
+        if (self) m_engines->setTranscriptionLoaded(true);
     } catch (const std::exception &) {
         // As above: the first transcription reports the failure.
     }
@@ -465,7 +424,7 @@ QCoro::Task<> AppController::whileActivating(QString activatingId, Step step, QS
 }
 
 QCoro::Task<> AppController::activateModel(QString id) {
-    if (id != kAppleFoundation) {
+    if (id != kSystemCleanup) {
         try {
             const auto model = catalogEntry(id);
             if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
@@ -480,12 +439,12 @@ QCoro::Task<> AppController::activateModel(QString id) {
 
 QCoro::Task<> AppController::switchCleanupModel(QString id) {
     QPointer<AppController> self(this);
-    if (const auto model = catalogEntry(id); model && id != kAppleFoundation) {
+    if (const auto model = catalogEntry(id); model && id != kSystemCleanup) {
         const QString path = co_await m_models->installedPath(id);
         if (!self) co_return;
-        co_await m_cleanupEngine->load(*model, path);
+        co_await m_engines->cleanup().load(*model, path);
     } else {
-        co_await m_cleanupEngine->unload();
+        co_await m_engines->cleanup().unload();
     }
     if (!self) co_return;
     AppSettings settings = m_settings;
@@ -501,32 +460,32 @@ QCoro::Task<> AppController::activateTranscriptionModel(QString id) {
 QCoro::Task<> AppController::switchTranscriptionModel(QString id) {
     QPointer<AppController> self(this);
     const QString currentId = m_settings.transcriptionModelId;
-    TranscriptionEngine *current = currentId == kAppleSpeech ? nullptr : transcriptionEngineFor(currentId);
-    if (id == kAppleSpeech) {
+    TranscriptionEngine *current = currentId == kSystemSpeech ? nullptr : &m_engines->transcriptionEngine(currentId);
+    if (id == kSystemSpeech) {
         if (current) {
-            markEngineUsed(current);
+            m_engines->useTranscriptionEngine(currentId);
             co_await current->unload();
             if (!self) co_return;
         }
-        m_transcriptionEngineLoaded = false;
+        m_engines->setTranscriptionLoaded(false);
     } else {
         const auto model = catalogEntry(id);
         if (!model || model->purpose != ModelPurpose::transcription) {
             throw ArgumentError(u"Unknown transcription model (id): "_s + id);
         }
         if (!isInstalled(id)) throw StateError(model->displayName + u" must be downloaded before use."_s);
-        TranscriptionEngine *next = transcriptionEngineFor(id);
+        TranscriptionEngine *next = &m_engines->transcriptionEngine(id);
         if (current && current != next && currentId != id) {
             co_await current->unload();
             if (!self) co_return;
-            m_transcriptionEngineLoaded = false;
+            m_engines->setTranscriptionLoaded(false);
         }
         const QString path = co_await m_models->installedPath(id);
         if (!self) co_return;
-        markEngineUsed(next);
+        m_engines->useTranscriptionEngine(id);
         co_await next->preload(path);
         if (!self) co_return;
-        m_transcriptionEngineLoaded = true;
+        m_engines->setTranscriptionLoaded(true);
     }
     AppSettings settings = m_settings;
     settings.transcriptionModelId = id;
@@ -556,15 +515,14 @@ QCoro::Task<> AppController::reloadSelectedTranscriptionModel(QString accelerato
 
 QCoro::Task<> AppController::reloadTranscriptionEngine(QString modelId) {
     QPointer<AppController> self(this);
-    TranscriptionEngine *engine = transcriptionEngineFor(modelId);
-    markEngineUsed(engine);
-    co_await engine->unload();
+    TranscriptionEngine &engine = m_engines->useTranscriptionEngine(modelId);
+    co_await engine.unload();
     if (!self) co_return;
-    m_transcriptionEngineLoaded = false;
+    m_engines->setTranscriptionLoaded(false);
     const QString path = co_await m_models->installedPath(modelId);
     if (!self) co_return;
-    co_await engine->preload(path);
-    if (self) m_transcriptionEngineLoaded = true;
+    co_await engine.preload(path);
+    if (self) m_engines->setTranscriptionLoaded(true);
 }
 
 QCoro::Task<> AppController::cancelModelDownload(QString id) { co_await m_downloads->cancel(std::move(id)); }
@@ -582,15 +540,13 @@ QCoro::Task<> AppController::removeModel(QString id) {
     const bool acceleratorOfSelected = model && model->purpose == ModelPurpose::transcriptionAcceleration &&
                                        model->parentModelId == m_settings.transcriptionModelId;
     if (acceleratorOfSelected) {
-        TranscriptionEngine *engine = transcriptionEngineFor(m_settings.transcriptionModelId);
-        markEngineUsed(engine);
-        co_await engine->unload();
+        co_await m_engines->useTranscriptionEngine(m_settings.transcriptionModelId).unload();
         if (!self) co_return;
-        m_transcriptionEngineLoaded = false;
+        m_engines->setTranscriptionLoaded(false);
     }
-    if (id == m_settings.cleanupModelId) co_await activateModel(kAppleFoundation);
+    if (id == m_settings.cleanupModelId) co_await activateModel(kSystemCleanup);
     if (!self) co_return;
-    if (id == m_settings.transcriptionModelId) co_await activateTranscriptionModel(kAppleSpeech);
+    if (id == m_settings.transcriptionModelId) co_await activateTranscriptionModel(kSystemSpeech);
     if (!self) co_return;
     co_await m_models->remove(id);
     if (!self) co_return;
@@ -693,28 +649,9 @@ QCoro::Task<> AppController::prepareForTermination() {
 
 QCoro::Task<> AppController::shutDown() {
     // Events already queued are still handled; no new ones are taken.
-    disconnect(m_bridge.get(), &NativeBridge::nativeEvent, this, nullptr);
-    if (m_eventChain) {
-        const std::shared_ptr<Completion> chain = m_eventChain;
-        co_await chain->wait();
-    }
-
-    if (m_localTranscriptionUsed || m_settings.transcriptionModelId != kAppleSpeech) {
-        std::vector<TranscriptionEngine *> engines(m_usedTranscriptionEngines.begin(), m_usedTranscriptionEngines.end());
-        if (m_settings.transcriptionModelId != kAppleSpeech) {
-            TranscriptionEngine *selected = transcriptionEngineFor(m_settings.transcriptionModelId);
-            if (std::find(engines.begin(), engines.end(), selected) == engines.end()) engines.push_back(selected);
-        }
-        for (TranscriptionEngine *engine : engines) {
-            try {
-                co_await engine->unload();
-            } catch (const std::exception &) {
-                qCWarning(lcController).noquote()
-                    << u"Local transcription shutdown failed: "_s + describeException(std::current_exception());
-            }
-        }
-    }
-    co_await m_cleanupEngine->unload();
+    disconnect(m_bridge.get(), &NativeBridge::nativeEvent, m_capture.get(), nullptr);
+    co_await m_capture->drained();
+    co_await m_engines->shutDown(m_settings.transcriptionModelId);
     m_models->dispose();
     co_await m_history->close();
     m_bridge->dispose();

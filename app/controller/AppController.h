@@ -1,17 +1,19 @@
 #pragma once
 
-#include "core/AppSection.h"
-#include "core/AppSettings.h"
-#include "core/CaptureKind.h"
-#include "core/CleanupStyle.h"
-#include "core/HistoryEntry.h"
-#include "core/HistorySearch.h"
-#include "core/LocalModelCatalog.h"
-#include "core/ManagedLocalModel.h"
-#include "core/NativeCaptureEvent.h"
-#include "core/PermissionSnapshot.h"
-#include "core/Value.h"
-#include "services/AppConfig.h"
+#include "bridge/NativeCaptureEvent.h"
+#include "bridge/PermissionSnapshot.h"
+#include "channel/CaptureKind.h"
+#include "channel/NativeProtocol.h"
+#include "channel/Value.h"
+#include "controller/AppSection.h"
+#include "controller/CaptureIntake.h"
+#include "history/HistoryEntry.h"
+#include "history/HistorySearch.h"
+#include "models/LocalModelCatalog.h"
+#include "models/ManagedLocalModel.h"
+#include "preferences/AppConfig.h"
+#include "preferences/AppSettings.h"
+#include "styles/CleanupStyle.h"
 
 #include <QObject>
 #include <QString>
@@ -19,10 +21,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace quillory {
 
@@ -30,13 +30,10 @@ class BinaryMessenger;
 class Completion;
 class DownloadManager;
 class HistoryStore;
-class LlamaLocalCleanupEngine;
+class LocalEngines;
 class ModelManager;
 class NativeBridge;
-class ParakeetTranscriptionEngine;
 class PreferencesStore;
-class TranscriptionEngine;
-class WhisperTranscriptionEngine;
 
 // Where the controller keeps its files and finds its parts.
 struct AppControllerOptions {
@@ -51,11 +48,12 @@ struct AppControllerOptions {
 };
 
 // The one object behind the library's user interface: owns the bridge, the stores,
-// the model manager, the download queue and the engines; loads everything at
-// start-up, keeps the state the screens show, performs every user action, follows
-// the host's captures, and releases everything in order at termination. Emits
+// the model manager, the download queue, the engines (LocalEngines) and the
+// capture intake (CaptureIntake); loads everything at start-up, keeps the state
+// the screens show, performs every user action, answers the program's requests
+// for local work, and releases everything in order at termination. Emits
 // changed() after every change, never after dispose().
-class AppController : public QObject {
+class AppController : public QObject, private CaptureIntake::Owner {
     Q_OBJECT
 
 public:
@@ -66,26 +64,26 @@ public:
     bool isInitialized() const { return m_isInitialized; }
     std::optional<QString> initializationError() const { return m_initializationError; }
     const AppConfig &config() const { return m_config; }
-    const AppSettings &settings() const { return m_settings; }
+    const AppSettings &settings() const override { return m_settings; }
     const QList<CleanupStyle> &styles() const { return m_styles; }
     const QList<HistoryEntry> &entries() const { return m_entries; }
     const PermissionSnapshot &permissions() const { return m_permissions; }
     bool onboardingComplete() const { return m_onboardingComplete; }
     AppSection section() const { return m_section; }
     QString searchQuery() const { return m_searchQuery; }
-    QString phase() const { return m_phase; }
-    std::optional<bool> recordingActive() const { return m_recordingActive; }
-    bool heldShortcut() const { return m_heldShortcut; }
-    std::optional<CaptureKind> activeCaptureKind() const { return m_activeCaptureKind; }
-    QString liveTranscript() const { return m_liveTranscript; }
-    QString statusMessage() const { return m_statusMessage; }
+    protocol::CapturePhase phase() const { return m_capture->phase(); }
+    std::optional<bool> recordingActive() const { return m_capture->recordingActive(); }
+    bool heldShortcut() const { return m_capture->heldShortcut(); }
+    std::optional<CaptureKind> activeCaptureKind() const { return m_capture->activeCaptureKind(); }
+    QString liveTranscript() const { return m_capture->liveTranscript(); }
+    QString statusMessage() const { return m_capture->statusMessage(); }
     std::optional<QString> activatingModelId() const { return m_activatingModelId; }
     bool refreshingPermissions() const { return m_refreshingPermissions; }
-    bool terminating() const { return m_terminating; }
-    bool transcriptionEngineLoaded() const { return m_transcriptionEngineLoaded; }
+    bool terminating() const override { return m_terminating; }
+    bool transcriptionEngineLoaded() const;
 
     // Derived values.
-    CleanupStyle selectedStyle() const;
+    CleanupStyle selectedStyle() const override;
     std::optional<LocalModelDescriptor> selectedLocalModel() const;
     QString selectedCleanupModelName() const;
     std::optional<LocalModelDescriptor> selectedTranscriptionModel() const;
@@ -129,7 +127,7 @@ public:
     void setSearchQuery(QString text);
     QCoro::Task<> requestPermission(QString type);
     QCoro::Task<> openPermissionSettings(QString type);
-    QCoro::Task<> refreshPermissions();
+    QCoro::Task<> refreshPermissions() override;
 
     // Captures and history.
     QCoro::Task<> toggleCapture(CaptureKind kind);
@@ -148,8 +146,11 @@ private:
     void notifyUnlessTerminating();
     std::optional<LocalModelDescriptor> catalogEntry(const QString &id) const;
     bool isInstalled(const QString &id) const;
-    TranscriptionEngine *transcriptionEngineFor(const QString &modelId) const;
-    void markEngineUsed(TranscriptionEngine *engine);
+
+    // What the capture intake asks of the controller.
+    void showSection(AppSection section) override { m_section = section; }
+    void captureStored(HistoryEntry entry) override;
+    void captureChanged() override { notifyUnlessTerminating(); }
 
     QCoro::Task<> runInitialization();
     void entriesChanged();
@@ -170,25 +171,20 @@ private:
     QCoro::Task<> shutDown();
     void startDetached(QCoro::Task<> task, const char *what);
 
-    // Capture intake.
-    void enqueueNativeEvent(const NativeCaptureEvent &event);
-    QCoro::Task<> drainNativeEvents();
-    QCoro::Task<> handleNativeEvent(NativeCaptureEvent event);
-    QCoro::Task<> storeCompletedCapture(NativeCaptureEvent event);
-    void schedulePhaseFallback();
-    QString newEntryId(const DateTime &createdAt);
+    // The program's requests for local work: the reply maps, and the work itself.
     QCoro::Task<ValueMap> handleLocalTranscription(ValueMap arguments);
     QCoro::Task<ValueMap> handleLocalCleanup(ValueMap arguments);
+    QCoro::Task<ValueMap> transcribeLocally(ValueMap arguments);
+    QCoro::Task<ValueMap> cleanLocally(ValueMap arguments);
 
     AppControllerOptions m_options;
     std::unique_ptr<NativeBridge> m_bridge;
     std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<ModelManager> m_models;
-    std::unique_ptr<LlamaLocalCleanupEngine> m_cleanupEngine;
-    std::unique_ptr<WhisperTranscriptionEngine> m_whisperEngine;
-    std::unique_ptr<ParakeetTranscriptionEngine> m_parakeetEngine;
+    std::unique_ptr<LocalEngines> m_engines;
     std::unique_ptr<DownloadManager> m_downloads;
+    std::unique_ptr<CaptureIntake> m_capture;
 
     bool m_isInitialized = false;
     std::optional<QString> m_initializationError;
@@ -202,22 +198,10 @@ private:
     bool m_onboardingComplete = false;
     AppSection m_section = AppSection::library;
     QString m_searchQuery;
-    QString m_phase = QStringLiteral("idle");
-    std::optional<bool> m_recordingActive;
-    bool m_heldShortcut = false;
-    std::optional<CaptureKind> m_activeCaptureKind;
-    QString m_liveTranscript;
-    QString m_statusMessage;
     std::optional<QString> m_activatingModelId;
     bool m_refreshingPermissions = false;
     bool m_terminating = false;
     std::shared_ptr<Completion> m_terminationResult;
-    bool m_transcriptionEngineLoaded = false;
-    bool m_localTranscriptionUsed = false;
-    std::set<TranscriptionEngine *> m_usedTranscriptionEngines;
-    std::deque<NativeCaptureEvent> m_pendingEvents;
-    std::shared_ptr<Completion> m_eventChain;  // present while events are being handled
-    quint64 m_phaseGeneration = 0;
     bool m_disposed = false;
 };
 

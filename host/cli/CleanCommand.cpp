@@ -1,12 +1,12 @@
 #include "CleanCommand.h"
 
+#include "channel/Errors.h"
 #include "cli/CommandLine.h"
 #include "cli/LocalModelChoice.h"
-#include "core/AppPaths.h"
-#include "core/Errors.h"
-#include "core/LocalModelCatalog.h"
-#include "services/LlamaLocalCleanupEngine.h"
-#include "services/PreferencesStore.h"
+#include "inference/LlamaLocalCleanupEngine.h"
+#include "models/LocalModelCatalog.h"
+#include "preferences/PreferencesStore.h"
+#include "quillory/AppPaths.h"
 
 #include <QFile>
 
@@ -63,7 +63,7 @@ QCoro::Task<int> runCleanCommand(QStringList arguments) {
     const QString transcript = texts.isEmpty() || texts.first() == u"-" ? readStandardInput() : texts.first();
 
     LlamaLocalCleanupEngine engine({.serverPath = AppPaths::llamaServerProgram()});
-    int code = 0;
+    std::exception_ptr failure;
     try {
         const CleanupStyle cleanupStyle = co_await chooseStyle(parser.value(style));
         const LocalModelChoice choice =
@@ -71,12 +71,12 @@ QCoro::Task<int> runCleanCommand(QStringList arguments) {
         const LocalCleanupResult result = co_await engine.clean(choice.descriptor, choice.path, cleanupStyle, transcript);
         standardOutput() << result.text << Qt::endl;
         standardError() << statistics(result) << Qt::endl;
-    } catch (const std::exception &) {
-        standardError() << describeException(std::current_exception()) << Qt::endl;
-        code = 1;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await engine.unload();
-    co_return code;
+    co_await engine.unload();  // the server must not outlive the command, whatever happened
+    if (failure) std::rethrow_exception(failure);
+    co_return 0;
 }
 
 }  // namespace quillory::host

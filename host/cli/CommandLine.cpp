@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "channel/Errors.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quillory::host {
@@ -12,6 +14,15 @@ QTextStream &standardOutput() {
 QTextStream &standardError() {
     static QTextStream stream(stderr);
     return stream;
+}
+
+QCoro::Task<int> runCommand(Command command, QStringList arguments) {
+    try {
+        co_return co_await command(std::move(arguments));
+    } catch (const std::exception &) {
+        standardError() << describeException(std::current_exception()) << Qt::endl;
+    }
+    co_return kFailure;
 }
 
 bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, const QString &usage) {

@@ -1,10 +1,10 @@
 #include "HistoryCommand.h"
 
+#include "channel/Errors.h"
 #include "cli/CommandLine.h"
-#include "core/AppPaths.h"
-#include "core/Errors.h"
-#include "core/HistorySearch.h"
-#include "services/HistoryStore.h"
+#include "history/HistorySearch.h"
+#include "history/HistoryStore.h"
+#include "quillory/AppPaths.h"
 
 #include <QFileInfo>
 
@@ -132,12 +132,7 @@ QCoro::Task<int> runHistoryCommand(QStringList arguments) {
         standardError() << usage() << Qt::flush;
         co_return kUsageError;
     }
-    try {
-        co_return co_await run(action, &parser, positional.value(1));
-    } catch (const std::exception &) {
-        standardError() << describeException(std::current_exception()) << Qt::endl;
-        co_return 1;
-    }
+    co_return co_await run(action, &parser, positional.value(1));
 }
 
 }  // namespace quillory::host

@@ -1,8 +1,8 @@
 #include "LocalModelChoice.h"
 
-#include "core/AppPaths.h"
-#include "core/Errors.h"
-#include "services/ModelManager.h"
+#include "channel/Errors.h"
+#include "models/ModelManager.h"
+#include "quillory/AppPaths.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LocalModelDescriptor.h"
+#include "models/LocalModelDescriptor.h"
 
 #include <QString>
 

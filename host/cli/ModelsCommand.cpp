@@ -1,13 +1,14 @@
 #include "ModelsCommand.h"
 
+#include "base/FormatBytes.h"
+#include "channel/Errors.h"
 #include "cli/CommandLine.h"
 #include "cli/InterruptWatcher.h"
-#include "core/AppPaths.h"
-#include "core/Errors.h"
-#include "core/FormatBytes.h"
-#include "services/DownloadManager.h"
-#include "services/JsonFileDownloadQueueStore.h"
-#include "services/ModelManager.h"
+#include "models/DownloadManager.h"
+#include "models/JsonFileDownloadQueueStore.h"
+#include "models/ModelErrors.h"
+#include "models/ModelManager.h"
+#include "quillory/AppPaths.h"
 
 #include <QElapsedTimer>
 #include <QStorageInfo>
@@ -129,7 +130,7 @@ QCoro::Task<int> download(ModelManager &models, QString modelId) {
     bar.update(models.model(modelId).downloadedBytes, true);
     bar.finish();
     standardOutput() << u"Installed "_s << before.descriptor.displayName << u" in "_s
-          << models.modelDirectory(before.descriptor) << Qt::endl;
+          << models.layout().modelDirectory(before.descriptor) << Qt::endl;
     co_return 0;
 }
 
@@ -145,27 +146,22 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
         co_return kUsageError;
     }
 
-    ModelManager models(AppPaths::supportDirectory());
-    models.availableStorageBytes = [](QString path) { return freeBytesOnDisk(std::move(path)); };
+    ModelManager models(AppPaths::supportDirectory(), localModelCatalog(),
+                        {.availableStorage = [](QString path) { return freeBytesOnDisk(std::move(path)); }});
     ModelManager *manager = &models;
-    JsonFileDownloadQueueStore queue([manager] { return manager->downloadsDirectory() + u"/queue.json"_s; });
-    try {
-        co_await models.initialize();
-        if (listing) co_return co_await list(models, queue, json);
-        const QString modelId = arguments[1];
-        if (!models.descriptor(modelId)) {
-            throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
-        }
-        if (action == u"remove") {
-            co_await models.remove(modelId);
-            standardOutput() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
-            co_return 0;
-        }
-        co_return co_await download(models, modelId);
-    } catch (const std::exception &) {
-        standardError() << describeException(std::current_exception()) << Qt::endl;
-        co_return 1;
+    JsonFileDownloadQueueStore queue([manager] { return manager->layout().queueFile(); });
+    co_await models.initialize();
+    if (listing) co_return co_await list(models, queue, json);
+    const QString modelId = arguments[1];
+    if (!models.descriptor(modelId)) {
+        throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
     }
+    if (action == u"remove") {
+        co_await models.remove(modelId);
+        standardOutput() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
+        co_return 0;
+    }
+    co_return co_await download(models, modelId);
 }
 
 }  // namespace quillory::host

@@ -1,10 +1,10 @@
 #include "TranscribeCommand.h"
 
+#include "channel/Errors.h"
 #include "cli/CommandLine.h"
 #include "cli/LocalModelChoice.h"
-#include "core/Errors.h"
-#include "core/LocalModelCatalog.h"
-#include "services/WhisperTranscriptionEngine.h"
+#include "inference/WhisperTranscriptionEngine.h"
+#include "models/LocalModelCatalog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,21 +32,16 @@ QCoro::Task<int> runTranscribeCommand(QStringList arguments) {
         co_return kUsageError;
     }
 
-    try {
-        if (parser.value(model) == kParakeetModelId) {
-            throw UnsupportedError(u"Parakeet TDT 0.6B v3 is not supported on this platform."_s);
-        }
-        const LocalModelChoice choice =
-            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kWhisperModelId);
-        WhisperTranscriptionEngine engine;
-        const QString text = co_await engine.transcribe(files.first(), languageCode, choice.path);
-        co_await engine.unload();
-        standardOutput() << text << Qt::endl;
-        co_return 0;
-    } catch (const std::exception &) {
-        standardError() << describeException(std::current_exception()) << Qt::endl;
-        co_return 1;
+    if (parser.value(model) == kParakeetModelId) {
+        throw UnsupportedError(u"Parakeet TDT 0.6B v3 is not supported on this platform."_s);
     }
+    const LocalModelChoice choice =
+        co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kWhisperModelId);
+    WhisperTranscriptionEngine engine;
+    const QString text = co_await engine.transcribe(files.first(), languageCode, choice.path);
+    co_await engine.unload();
+    standardOutput() << text << Qt::endl;
+    co_return 0;
 }
 
 }  // namespace quillory::host

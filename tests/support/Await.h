@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -57,6 +59,22 @@ QString failureOf(QCoro::Task<T> &&task) {
         return QString::fromUtf8(error.what());
     }
     return QStringLiteral("(no failure)");
+}
+
+// The E that `action` throws, for a test to look at; the test fails when the
+// action throws nothing or another kind of failure.
+template <typename E, typename Action>
+std::optional<E> thrown(Action &&action) {
+    try {
+        std::forward<Action>(action)();
+    } catch (const E &error) {
+        return error;
+    } catch (const std::exception &other) {
+        ADD_FAILURE() << "threw another failure: " << other.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "threw nothing";
+    return std::nullopt;
 }
 
 // Lets queued events run, e.g. channel deliveries.

@@ -1,6 +1,6 @@
 #include "FakeHost.h"
 
-#include "services/NativeBridge.h"
+#include "channel/NativeProtocol.h"
 
 #include <QPointer>
 
@@ -11,7 +11,7 @@ namespace quillory::test {
 FakeHost::FakeHost()
     : m_hostMessenger(std::make_unique<BinaryMessenger>()),
       m_libraryMessenger(std::make_unique<BinaryMessenger>()),
-      m_channel(std::make_unique<MethodChannel>(NativeBridge::kChannelName, m_hostMessenger.get())) {
+      m_channel(std::make_unique<MethodChannel>(protocol::channelName, m_hostMessenger.get())) {
     BinaryMessenger::connectPeers(*m_hostMessenger, *m_libraryMessenger);
     m_channel->setMethodCallHandler([this](MethodCall call) { return handle(std::move(call)); });
 }

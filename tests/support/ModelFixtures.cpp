@@ -58,8 +58,8 @@ QCoro::Task<std::optional<qint64>> answerFreeSpace(std::optional<qint64> bytes) 
 }
 }  // namespace
 
-ModelManager::AvailableStorage freeSpace(std::optional<qint64> bytes) {
-    return [bytes](QString) { return answerFreeSpace(bytes); };
+ModelHostOperations freeSpace(std::optional<qint64> bytes) {
+    return {.availableStorage = [bytes](QString) { return answerFreeSpace(bytes); }};
 }
 
 StateRecorder::StateRecorder(ModelManager &manager, QString modelId)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LocalModelDescriptor.h"
-#include "services/ModelManager.h"
+#include "models/LocalModelDescriptor.h"
+#include "models/ModelManager.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,8 +24,8 @@ void publish(const QString &root, const LocalModelDescriptor &descriptor, const 
 void writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path);
 
-// A free-space answer for ModelManager::availableStorageBytes.
-ModelManager::AvailableStorage freeSpace(std::optional<qint64> bytes);
+// Platform operations that answer every free-space query with `bytes`.
+ModelHostOperations freeSpace(std::optional<qint64> bytes);
 
 // Records every state a model passes through.
 class StateRecorder : public QObject {

@@ -1,4 +1,4 @@
-#include "core/Value.h"
+#include "channel/Value.h"
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Inserts history rows without end, printing each id once it is stored, until
 // it is killed. The crash-safety test kills it in the middle of a write.
-#include "services/HistoryStore.h"
+#include "history/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QTimer>

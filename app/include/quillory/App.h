@@ -1,0 +1,35 @@
+#pragma once
+
+// The library as the program sees it. The program reaches the library through
+// this header and the native channel only; everything else in app/ is private.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace quillory {
+
+class BinaryMessenger;
+
+// The running library: created on the library's end of the native channel, it
+// loads the user's history, settings and models and answers the program's
+// calls. Destroying it ends the library (the program first asks it to
+// "prepareForTermination" over the channel).
+class AppLibrary : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppLibrary(BinaryMessenger *messenger, QObject *parent = nullptr);
+    ~AppLibrary() override;
+
+    // Starts loading; the library answers the program's calls meanwhile.
+    void start();
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+}  // namespace quillory

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+
+namespace quillory {
+
+// One GET of a file, optionally from a byte offset on: sends Range with the
+// stored validator as If-Range, follows redirects itself (a reply that followed
+// one can carry both responses' headers: two Content-Length values, two ETags),
+// and hands the body over chunk by chunk with bounded buffering, so that a slow
+// disk slows the socket instead of filling memory. It knows nothing of models.
+class RangedDownload {
+public:
+    RangedDownload();
+    ~RangedDownload();
+    RangedDownload(const RangedDownload &) = delete;
+    RangedDownload &operator=(const RangedDownload &) = delete;
+
+    // Sends the request and completes once the final response's status is known.
+    QCoro::Task<> open(QUrl url, qint64 offset, std::optional<QString> validator);
+
+    // 0 when no response arrived (see transportError()).
+    int status() const;
+    // The header's value; a null text when the response has none.
+    QString header(const char *name) const;
+    // Content-Length when the response declares one.
+    std::optional<qint64> contentLength() const;
+    // The transport's own failure text (refused, reset, aborted...), if any.
+    std::optional<QString> transportError() const;
+
+    // The next piece of the body, at most `maxBytes`; empty once the body ended.
+    QCoro::Task<QByteArray> read(qint64 maxBytes);
+
+    // Stops the transfer; a pending open() or read() completes.
+    void abort();
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_client;
+    QPointer<QNetworkReply> m_reply;
+};
+
+}  // namespace quillory

@@ -1,0 +1,155 @@
+#include "PreferencesStore.h"
+
+#include "styles/CleanupPrompts.h"
+
+#include <map>
+
+namespace quillory {
+
+using namespace Qt::StringLiterals;
+using nlohmann::ordered_json;
+
+namespace {
+
+const QString kRequireOnDeviceSpeech = u"require_on_device_speech"_s;
+const QString kAutomaticallyPaste = u"automatically_paste"_s;
+const QString kKeepAudio = u"keep_audio"_s;
+const QString kSelectedStyle = u"selected_style"_s;
+const QString kCleanupModel = u"cleanup_model"_s;
+const QString kTranscriptionModel = u"transcription_model"_s;
+const QString kTranscriptionLanguage = u"transcription_language"_s;
+const QString kCustomStyles = u"custom_styles"_s;
+const QString kOnboardingComplete = u"onboarding_complete"_s;
+
+struct ShortcutKeys {
+    QString keyCode;
+    QString modifiers;
+    QString label;
+};
+const ShortcutKeys kDictationKeys{u"dictation_shortcut_key_code"_s, u"dictation_shortcut_modifiers"_s,
+                                  u"dictation_shortcut_label"_s};
+const ShortcutKeys kNoteKeys{u"note_shortcut_key_code"_s, u"note_shortcut_modifiers"_s, u"note_shortcut_label"_s};
+
+ShortcutBinding loadShortcut(const PreferencesFile::Snapshot &stored, const ShortcutKeys &keys,
+                             const ShortcutBinding &fallback) {
+    const auto keyCode = stored.intValue(keys.keyCode);
+    const auto modifiers = stored.intValue(keys.modifiers);
+    const auto label = stored.textValue(keys.label);
+    if (!keyCode || !modifiers || !label || label->isEmpty()) return fallback;
+    return {int(*keyCode), int(*modifiers), *label};
+}
+
+bool sameStyleContent(const CleanupStyle &a, const CleanupStyle &b) {
+    return a.name == b.name && a.description == b.description && a.prompt == b.prompt
+           && a.colorValue == b.colorValue;
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(QString preferencesPath, QString defaultTranscriptionModelId)
+    : m_file(std::move(preferencesPath), u"app."_s),
+      m_defaultTranscriptionModelId(std::move(defaultTranscriptionModelId)) {}
+
+QCoro::Task<AppSettings> PreferencesStore::loadSettings() {
+    const QString defaultTranscriptionModelId = m_defaultTranscriptionModelId;
+    const PreferencesFile::Snapshot stored = co_await m_file.read();
+    const AppSettings defaults;
+    AppSettings settings;
+    settings.requireOnDeviceSpeech = stored.boolValue(kRequireOnDeviceSpeech).value_or(defaults.requireOnDeviceSpeech);
+    settings.automaticallyPaste = stored.boolValue(kAutomaticallyPaste).value_or(defaults.automaticallyPaste);
+    settings.keepAudio = stored.boolValue(kKeepAudio).value_or(defaults.keepAudio);
+    settings.selectedStyleId = stored.textValue(kSelectedStyle).value_or(defaults.selectedStyleId);
+    settings.cleanupModelId = stored.textValue(kCleanupModel).value_or(defaults.cleanupModelId);
+    settings.transcriptionModelId = stored.textValue(kTranscriptionModel).value_or(defaultTranscriptionModelId);
+    const QString language = stored.textValue(kTranscriptionLanguage).value_or(defaults.transcriptionLanguage);
+    settings.transcriptionLanguage =
+        (language == u"en" || language == u"zh" || language == u"auto") ? language : u"en"_s;
+    settings.dictationShortcut = loadShortcut(stored, kDictationKeys, ShortcutBinding::defaultDictation());
+    settings.noteShortcut = loadShortcut(stored, kNoteKeys, ShortcutBinding::defaultNote());
+    co_return settings;
+}
+
+QCoro::Task<> PreferencesStore::saveSettings(AppSettings settings) {
+    ValueMap values{
+        {kRequireOnDeviceSpeech, settings.requireOnDeviceSpeech},
+        {kAutomaticallyPaste, settings.automaticallyPaste},
+        {kKeepAudio, settings.keepAudio},
+        {kSelectedStyle, settings.selectedStyleId},
+        {kCleanupModel, settings.cleanupModelId},
+        {kTranscriptionModel, settings.transcriptionModelId},
+        {kTranscriptionLanguage, settings.transcriptionLanguage},
+        {kDictationKeys.keyCode, settings.dictationShortcut.keyCode},
+        {kDictationKeys.modifiers, settings.dictationShortcut.modifiers},
+        {kDictationKeys.label, settings.dictationShortcut.keyLabel},
+        {kNoteKeys.keyCode, settings.noteShortcut.keyCode},
+        {kNoteKeys.modifiers, settings.noteShortcut.modifiers},
+        {kNoteKeys.label, settings.noteShortcut.keyLabel},
+    };
+    co_await m_file.write(std::move(values));
+}
+
+QCoro::Task<QList<CleanupStyle>> PreferencesStore::loadStyles() {
+    const PreferencesFile::Snapshot stored = co_await m_file.read();
+    std::optional<QString> storedJson;
+    try {
+        storedJson = stored.textValue(kCustomStyles);
+    } catch (const std::exception &) {
+        // A damaged list never fails loading; the built-in styles stand in for it.
+    }
+    co_return storedJson ? mergeStoredStyles(*storedJson) : builtInCleanupStyles();
+}
+
+QCoro::Task<> PreferencesStore::saveStyles(QList<CleanupStyle> styles) {
+    ValueMap values{{kCustomStyles, encodeStylesToStore(styles)}};
+    co_await m_file.write(std::move(values));
+}
+
+QCoro::Task<bool> PreferencesStore::onboardingComplete() {
+    const PreferencesFile::Snapshot stored = co_await m_file.read();
+    co_return stored.boolValue(kOnboardingComplete).value_or(false);
+}
+
+QCoro::Task<> PreferencesStore::setOnboardingComplete() {
+    ValueMap values{{kOnboardingComplete, true}};
+    co_await m_file.write(std::move(values));
+}
+
+QList<CleanupStyle> PreferencesStore::mergeStoredStyles(const QString &storedJson) {
+    try {
+        const QByteArray utf8 = storedJson.toUtf8();
+        const ordered_json decoded = ordered_json::parse(utf8.begin(), utf8.end());
+        if (!decoded.is_array()) return builtInCleanupStyles();
+
+        std::map<QString, CleanupStyle> overrides;
+        QList<CleanupStyle> custom;
+        for (const ordered_json &element : decoded) {
+            CleanupStyle style = CleanupStyle::fromJson(element);
+            if (findBuiltInCleanupStyle(style.id)) {
+                style.isBuiltIn = true;
+                overrides.insert_or_assign(style.id, std::move(style));
+            } else if (!style.isBuiltIn) {
+                custom.append(std::move(style));
+            }
+        }
+        QList<CleanupStyle> styles;
+        for (const CleanupStyle &builtIn : builtInCleanupStyles()) {
+            const auto override = overrides.find(builtIn.id);
+            styles.append(override != overrides.end() ? override->second : builtIn);
+        }
+        return styles + custom;
+    } catch (const std::exception &) {
+        return builtInCleanupStyles();
+    }
+}
+
+QString PreferencesStore::encodeStylesToStore(const QList<CleanupStyle> &styles) {
+    ordered_json stored = ordered_json::array();
+    for (const CleanupStyle &style : styles) {
+        const CleanupStyle *builtIn = findBuiltInCleanupStyle(style.id);
+        const bool keep = builtIn ? !sameStyleContent(style, *builtIn) : !style.isBuiltIn;
+        if (keep) stored.push_back(style.toJson());
+    }
+    return QString::fromStdString(stored.dump());
+}
+
+}  // namespace quillory

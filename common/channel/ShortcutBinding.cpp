@@ -1,0 +1,51 @@
+#include "ShortcutBinding.h"
+
+#include <QHashFunctions>
+
+#include <limits>
+
+namespace quillory {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::optional<int> intIn(const ValueMap &map, const QString &key) {
+    const auto number = valueAt(map, key).toInt();
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
+}
+}  // namespace
+
+std::optional<ShortcutBinding> ShortcutBinding::tryFromMap(const ValueMap &map) {
+    const auto keyCode = intIn(map, u"keyCode"_s);
+    const auto modifiers = intIn(map, u"modifiers"_s);
+    const auto keyLabel = valueAt(map, u"keyLabel"_s).toText();
+    if (!keyCode || !modifiers || !keyLabel || keyLabel->isEmpty()) return std::nullopt;
+    return ShortcutBinding{*keyCode, *modifiers, *keyLabel};
+}
+
+ShortcutBinding ShortcutBinding::fromMap(const ValueMap &map, const ShortcutBinding &fallback) {
+    return tryFromMap(map).value_or(fallback);
+}
+
+ValueMap ShortcutBinding::toMap() const {
+    return {{u"keyCode"_s, keyCode}, {u"modifiers"_s, modifiers}, {u"keyLabel"_s, keyLabel}};
+}
+
+QStringList ShortcutBinding::keyCaps() const {
+    QStringList caps;
+    if (modifiers & control) caps << u"⌃"_s;
+    if (modifiers & option) caps << u"⌥"_s;
+    if (modifiers & shift) caps << u"⇧"_s;
+    if (modifiers & command) caps << u"⌘"_s;
+    caps << keyLabel;
+    return caps;
+}
+
+std::size_t qHash(const ShortcutBinding &binding, std::size_t seed) noexcept {
+    return qHashMulti(seed, binding.keyCode, binding.modifiers);
+}
+
+}  // namespace quillory

@@ -1,0 +1,496 @@
+#include "controller/AppController.h"
+#include "history/HistoryStore.h"
+#include "models/ModelManager.h"
+#include "preferences/PreferencesStore.h"
+#include "quillory/AppPaths.h"
+#include "styles/CleanupPrompts.h"
+#include "support/Await.h"
+#include "support/CaseName.h"
+#include "support/FakeHost.h"
+#include "support/InferenceFixtures.h"
+#include "support/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace quillory;
+using namespace quillory::test;
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+namespace {
+
+const QString kWhisper = u"whisper-large-v3-turbo-q5"_s;
+const QString kParakeet = u"parakeet-tdt-0.6b-v3-coreml"_s;
+const QString kCleanup = u"qwen35-2b-general"_s;
+
+// The real catalog, with the Whisper and cleanup entries pointing at the tiny
+// test models, so that "installing" them is copying a file.
+QList<LocalModelDescriptor> tinyCatalog() {
+    QList<LocalModelDescriptor> catalog = localModelCatalog();
+    for (LocalModelDescriptor &descriptor : catalog) {
+        const QString file = descriptor.modelId == kWhisper ? tinyWhisperModel()
+                             : descriptor.modelId == kCleanup ? tinyLlamaModel()
+                                                                : QString();
+        if (file.isEmpty()) continue;
+        const QByteArray bytes = readBytes(file);
+        descriptor.sizeBytes = bytes.size();
+        descriptor.sha256 = sha256Hex(bytes);
+    }
+    return catalog;
+}
+
+ValueMap grantedPermissions() {
+    return {{u"microphone"_s, u"authorized"_s}, {u"speech"_s, u"authorized"_s}, {u"accessibility"_s, u"authorized"_s}};
+}
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.answer(u"bootstrap"_s, Value(grantedPermissions()));
+        host.answer(u"permissionStatus"_s, Value(grantedPermissions()));
+        host.answer(u"isParakeetModelInstalled"_s, Value(false));
+    }
+    void TearDown() override {
+        if (controller) await(controller->prepareForTermination());
+    }
+
+    QString support() const { return directory.filePath(u"support"_s); }
+    QString preferencesPath() const { return directory.filePath(u"config/preferences.json"_s); }
+
+    void install(const QString &modelId) {
+        ModelManager models(support(), tinyCatalog());
+        await(models.initialize());
+        const LocalModelDescriptor &descriptor = *models.descriptor(modelId);
+        QDir().mkpath(QFileInfo(models.layout().modelFile(descriptor)).path());
+        ASSERT_TRUE(QFile::copy(modelId == kWhisper ? tinyWhisperModel() : tinyLlamaModel(),
+                                models.layout().modelFile(descriptor)));
+    }
+    void storeSettings(const std::function<void(AppSettings &)> &change) {
+        PreferencesStore preferences(preferencesPath());
+        AppSettings settings = await(preferences.loadSettings());
+        change(settings);
+        await(preferences.saveSettings(settings));
+    }
+    AppSettings storedSettings() {
+        PreferencesStore preferences(preferencesPath());
+        return await(preferences.loadSettings());
+    }
+    AppController &start() {
+        controller = std::make_unique<AppController>(
+            host.libraryMessenger(), AppControllerOptions{.supportDirectory = support(),
+                                                          .preferencesFile = preferencesPath(),
+                                                          .llamaServerPath = AppPaths::llamaServerProgram(),
+                                                          .catalog = tinyCatalog(),
+                                                          .phaseFallbackDelay = milliseconds(300),
+                                                          .permissionRequestSettle = milliseconds(10)});
+        QObject::connect(controller.get(), &AppController::changed, controller.get(), [this] { ++notifications; });
+        await(controller->initialize());
+        return *controller;
+    }
+    ValueMap invoke(const QString &method, ValueMap arguments) {
+        const Value reply = await(host.invokeLibrary(method, Value(std::move(arguments))));
+        return *reply.toMap();
+    }
+    // Sends host events and waits until the controller has handled them all.
+    void send(const QList<ValueMap> &events) {
+        const int before = notifications;
+        for (const ValueMap &event : events) host.sendEvent(event);
+        ASSERT_TRUE(waitUntil([&] { return notifications >= before + events.size(); }));
+    }
+
+    QTemporaryDir directory;
+    FakeHost host;
+    std::unique_ptr<AppController> controller;
+    int notifications = 0;
+};
+
+// ---- start-up
+
+struct StoredSettingsCase {
+    const char *name;
+    QString styleId;
+    QString cleanupModelId;
+    QString transcriptionModelId;
+    bool generalModelInstalled;
+    QString expectedStyle;
+    QString expectedCleanup;
+    QString expectedTranscription;
+    QString storedCleanupAfterwards;  // what the preferences hold after start-up
+};
+
+class StoredSettings : public AppControllerTest, public ::testing::WithParamInterface<StoredSettingsCase> {};
+
+TEST_P(StoredSettings, AreNormalisedAtStartUp) {
+    const StoredSettingsCase &row = GetParam();
+    if (row.generalModelInstalled) install(kCleanup);
+    storeSettings([&](AppSettings &settings) {
+        settings.selectedStyleId = row.styleId;
+        settings.cleanupModelId = row.cleanupModelId;
+        settings.transcriptionModelId = row.transcriptionModelId;
+    });
+    const AppController &app = start();
+    ASSERT_EQ(app.initializationError(), std::nullopt);
+    EXPECT_EQ(app.settings().selectedStyleId, row.expectedStyle);
+    EXPECT_EQ(app.settings().cleanupModelId, row.expectedCleanup);
+    EXPECT_EQ(app.settings().transcriptionModelId, row.expectedTranscription);
+    EXPECT_EQ(storedSettings().cleanupModelId, row.storedCleanupAfterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredSettings,
+    ::testing::Values(
+        // A missing style is replaced in memory only: nothing else needed saving.
+        StoredSettingsCase{"MissingStyleBecomesClear", u"gone"_s, u"apple-foundation"_s, u"apple-speech"_s, false,
+                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s},
+        StoredSettingsCase{"RetiredModelBecomesAppleFoundation", u"concise"_s, u"corvel-cleanup-lfm25-350m"_s,
+                           u"apple-speech"_s, false, u"concise"_s, u"apple-foundation"_s, u"apple-speech"_s,
+                           u"apple-foundation"_s},
+        StoredSettingsCase{"OldQwenBecomesInstalledGeneral", u"clear"_s, u"qwen35-4b-general"_s, u"apple-speech"_s,
+                           true, u"clear"_s, kCleanup, u"apple-speech"_s, kCleanup},
+        StoredSettingsCase{"OldQwenWithoutGeneralBecomesAppleFoundation", u"clear"_s, u"qwen35-2b-transcriber"_s,
+                           u"apple-speech"_s, false, u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s,
+                           u"apple-foundation"_s},
+        StoredSettingsCase{"DeletedWhisperBecomesAppleSpeech", u"clear"_s, u"apple-foundation"_s, kWhisper, false,
+                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s},
+        StoredSettingsCase{"UnknownCleanupIdIsKept", u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, false,
+                           u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, u"someone-elses-model"_s}),
+    CaseName());
+
+TEST_F(AppControllerTest, StartUpTalksToTheHostAndPreloadsTheSelectedModels) {
+    install(kWhisper);
+    storeSettings([](AppSettings &settings) {
+        settings.transcriptionModelId = kWhisper;
+        settings.selectedStyleId = u"concise"_s;
+    });
+    const AppController &app = start();
+    EXPECT_TRUE(app.isInitialized());
+    EXPECT_EQ(app.initializationError(), std::nullopt);
+    EXPECT_EQ(host.callsOf(u"bootstrap"_s).size(), 1);
+    ASSERT_EQ(host.callsOf(u"configure"_s).size(), 1);
+    const ValueMap configure = *host.callsOf(u"configure"_s).first().arguments.toMap();
+    EXPECT_EQ(valueAt(configure, u"cleanupModelName"_s), Value(u"Apple Intelligence"_s));
+    // Permissions were ready, so onboarding counts as done.
+    EXPECT_TRUE(app.onboardingComplete());
+    PreferencesStore preferences(preferencesPath());
+    EXPECT_TRUE(await(preferences.onboardingComplete()));
+    EXPECT_TRUE(waitUntil([&] { return app.transcriptionEngineLoaded(); }));
+}
+
+TEST_F(AppControllerTest, AFailingStartUpShowsItsErrorAndStillFinishes) {
+    // A directory where the database file belongs cannot be opened.
+    QDir().mkpath(HistoryStore::databasePathIn(support()) + u"/not-a-file"_s);
+    const AppController &app = start();
+    EXPECT_TRUE(app.isInitialized());
+    ASSERT_TRUE(app.initializationError().has_value());
+    EXPECT_TRUE(app.initializationError()->startsWith(u"DatabaseException("_s)) << app.initializationError()->toStdString();
+    EXPECT_TRUE(host.callsOf(u"bootstrap"_s).isEmpty());
+}
+
+// ---- derived values
+
+struct PermissionCase {
+    const char *name;
+    QString microphone;
+    QString speech;
+    bool localModel;
+    bool ready;
+};
+
+class CapturePermissions : public AppControllerTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(CapturePermissions, FollowTheTranscriptionModel) {
+    const PermissionCase &row = GetParam();
+    if (row.localModel) {
+        install(kWhisper);
+        storeSettings([](AppSettings &settings) { settings.transcriptionModelId = kWhisper; });
+    }
+    host.answer(u"bootstrap"_s, Value(ValueMap{{u"microphone"_s, row.microphone}, {u"speech"_s, row.speech}}));
+    EXPECT_EQ(start().capturePermissionsReady(), row.ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturePermissions,
+    ::testing::Values(PermissionCase{"AppleSpeechNeedsBoth", u"authorized"_s, u"denied"_s, false, false},
+                      PermissionCase{"LocalModelNeedsOnlyTheMicrophone", u"authorized"_s, u"denied"_s, true, true},
+                      PermissionCase{"NoMicrophoneNoCapture", u"denied"_s, u"authorized"_s, true, false},
+                      PermissionCase{"AppleSpeechWithBoth", u"authorized"_s, u"authorized"_s, false, true}),
+    CaseName());
+
+TEST_F(AppControllerTest, SearchIgnoresCaseAndSurroundingBlanks) {
+    AppController &app = start();
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"buy oat milk"_s}, {u"mode"_s, u"note"_s}},
+          {{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"call the bank"_s}}});
+    app.setSearchQuery(u"  MILK "_s);
+    ASSERT_EQ(app.entriesFor(std::nullopt).size(), 1);
+    EXPECT_EQ(app.entriesFor(std::nullopt).first().finalText, u"buy oat milk"_s);
+    EXPECT_TRUE(app.entriesFor(CaptureKind::dictation).isEmpty());
+    app.setSearchQuery(QString());
+    EXPECT_EQ(app.entriesFor(std::nullopt).size(), 2);
+    EXPECT_EQ(app.entriesFor(std::nullopt).first().finalText, u"call the bank"_s);  // newest first
+    EXPECT_EQ(app.totalWords(), 6);
+}
+
+// ---- models
+
+TEST_F(AppControllerTest, TranscriptionModelSelectionAdjustsTheLanguage) {
+    install(kWhisper);
+    host.answer(u"isParakeetModelInstalled"_s, Value(true));
+    storeSettings([](AppSettings &settings) { settings.transcriptionLanguage = u"zh"_s; });
+    AppController &app = start();
+    QDir().mkpath(app.modelManager().layout().modelDirectory(*app.modelManager().descriptor(kParakeet)));
+
+    await(app.activateTranscriptionModel(kWhisper));
+    EXPECT_EQ(app.settings().transcriptionLanguage, u"zh"_s);
+    EXPECT_TRUE(app.transcriptionEngineLoaded());
+
+    await(app.activateTranscriptionModel(kParakeet));
+    EXPECT_EQ(app.settings().transcriptionModelId, kParakeet);
+    EXPECT_EQ(app.settings().transcriptionLanguage, u"auto"_s);
+    EXPECT_EQ(storedSettings().transcriptionLanguage, u"auto"_s);
+    EXPECT_EQ(host.callsOf(u"preloadParakeetModel"_s).size(), 1);
+    EXPECT_EQ(app.activatingModelId(), std::nullopt);
+
+    await(app.activateTranscriptionModel(u"apple-speech"_s));
+    EXPECT_EQ(host.callsOf(u"unloadParakeetModel"_s).size(), 1);
+    EXPECT_FALSE(app.transcriptionEngineLoaded());
+}
+
+TEST_F(AppControllerTest, CleanupModelSelectionChecksTheModelAndTurnsCleanupOn) {
+    storeSettings([](AppSettings &settings) { settings.selectedStyleId = u"none"_s; });
+    AppController &app = start();
+    EXPECT_TRUE(app.cleanupDisabled());
+    EXPECT_EQ(failureOf(app.activateModel(kCleanup)), u"Bad state: Qwen3.5 2B must be installed before use."_s);
+    EXPECT_TRUE(failureOf(app.activateModel(u"nope"_s)).startsWith(u"Invalid argument(s): "_s));
+    EXPECT_EQ(app.activatingModelId(), std::nullopt);
+
+    await(app.activateModel(u"apple-foundation"_s));
+    EXPECT_EQ(app.settings().selectedStyleId, u"clear"_s);
+    EXPECT_EQ(storedSettings().selectedStyleId, u"clear"_s);
+}
+
+TEST_F(AppControllerTest, RemovingTheSelectedModelFallsBackFirst) {
+    install(kCleanup);
+    AppController &app = start();
+    await(app.activateModel(kCleanup));
+    EXPECT_EQ(app.selectedCleanupModelName(), app.modelManager().descriptor(kCleanup)->displayName);
+
+    await(app.removeModel(kCleanup));
+    EXPECT_EQ(app.settings().cleanupModelId, u"apple-foundation"_s);
+    EXPECT_EQ(app.modelManager().model(kCleanup).state, ModelInstallState::notDownloaded);
+    EXPECT_EQ(valueAt(*host.callsOf(u"configure"_s).last().arguments.toMap(), u"cleanupModelName"_s),
+              Value(u"Apple Intelligence"_s));
+    EXPECT_TRUE(waitUntil([] { return childProcessesNamed(u"llama-server"_s).isEmpty(); }));
+}
+
+// ---- styles
+
+TEST_F(AppControllerTest, StylesAreSavedSelectedAndDeleted) {
+    AppController &app = start();
+    CleanupStyle custom = *findBuiltInCleanupStyle(u"clear"_s);
+    custom.id = u"pirate"_s;
+    custom.name = u"Pirate"_s;
+    custom.isBuiltIn = true;  // only built-in ids are built in
+    await(app.saveStyle(custom, true));
+    EXPECT_EQ(app.selectedStyle().id, u"pirate"_s);
+    EXPECT_FALSE(app.styles().last().isBuiltIn);
+
+    await(app.deleteStyle(*findBuiltInCleanupStyle(u"concise"_s)));
+    EXPECT_EQ(app.styles().size(), builtInCleanupStyles().size() + 1);
+
+    await(app.deleteStyle(custom));
+    EXPECT_EQ(app.settings().selectedStyleId, u"clear"_s);
+    EXPECT_EQ(storedSettings().selectedStyleId, u"clear"_s);
+    PreferencesStore preferences(preferencesPath());
+    EXPECT_EQ(await(preferences.loadStyles()), builtInCleanupStyles());
+}
+
+// ---- shutdown
+
+TEST_F(AppControllerTest, ShutdownRunsOnceAndLaterHostRequestsAreRefused) {
+    install(kWhisper);
+    storeSettings([](AppSettings &settings) { settings.transcriptionModelId = kWhisper; });
+    AppController &app = start();
+    QCoro::Task<> first = app.prepareForTermination();
+    QCoro::Task<> second = app.prepareForTermination();
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_TRUE(app.terminating());
+    const ValueMap refused = invoke(u"localModelTranscription"_s, {{u"modelId"_s, kWhisper}, {u"audioPath"_s, u"/a.wav"_s}});
+    EXPECT_EQ(valueAt(refused, u"error"_s), Value(u"The local transcription service is unavailable."_s));
+    await(app.prepareForTermination());
+    controller.reset();
+}
+
+// ---- capture intake
+
+TEST_F(AppControllerTest, ACompleteEventBecomesAHistoryEntry) {
+    storeSettings([](AppSettings &settings) { settings.selectedStyleId = u"concise"_s; });
+    AppController &app = start();
+    const qint64 before = DateTime::now().microsecondsSinceEpoch();
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"raw words"_s}, {u"mode"_s, u"note"_s},
+           {u"durationMs"_s, 1200}}});
+    ASSERT_EQ(app.entries().size(), 1);
+    const HistoryEntry entry = app.entries().first();
+    EXPECT_EQ(entry.rawTranscript, u"raw words"_s);
+    EXPECT_EQ(entry.finalText, u"raw words"_s);
+    EXPECT_EQ(entry.kind, CaptureKind::note);
+    EXPECT_EQ(entry.styleId, u"concise"_s);
+    EXPECT_EQ(entry.styleName, u"Concise"_s);
+    EXPECT_EQ(entry.durationMs, 1200);
+    EXPECT_GE(entry.createdAt.microsecondsSinceEpoch(), before);
+    EXPECT_TRUE(entry.id.startsWith(QString::number(entry.createdAt.microsecondsSinceEpoch()) + u'-'));
+    EXPECT_EQ(app.section(), AppSection::notes);
+    EXPECT_EQ(app.liveTranscript(), u"raw words"_s);
+
+    HistoryStore stored(HistoryStore::databasePathIn(support()));
+    await(stored.initialize());
+    EXPECT_EQ(await(stored.loadEntries()), app.entries());
+    await(stored.close());
+}
+
+TEST_F(AppControllerTest, CapturesAtTheSameInstantGetDistinctIdsAndDroppedAudioIsDeleted) {
+    storeSettings([](AppSettings &settings) { settings.keepAudio = false; });
+    AppController &app = start();
+    const QString audio = directory.filePath(u"voice.wav"_s);
+    writeBytes(audio, "RIFF");
+    const ValueMap complete{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"same"_s},
+                            {u"createdAt"_s, u"2026-12-15T09:00:00.000"_s}, {u"audioPath"_s, audio}};
+    send({complete, complete});
+    ASSERT_EQ(app.entries().size(), 2);
+    EXPECT_NE(app.entries()[0].id, app.entries()[1].id);
+    EXPECT_EQ(app.entries()[0].createdAt, app.entries()[1].createdAt);
+    EXPECT_EQ(app.entries()[0].audioPath, std::nullopt);
+    EXPECT_FALSE(QFile::exists(audio));
+}
+
+TEST_F(AppControllerTest, EventsAreHandledInOrderAndAFailureDoesNotStopTheQueue) {
+    storeSettings([](AppSettings &settings) { settings.keepAudio = false; });
+    AppController &app = start();
+    // Deleting a non-empty directory fails, so storing this capture fails.
+    const QString stubborn = directory.filePath(u"stubborn"_s);
+    QDir().mkpath(stubborn + u"/inside"_s);
+    host.sendEvent({{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}, {u"mode"_s, u"note"_s},
+                    {u"heldShortcut"_s, true}});
+    host.sendEvent({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"lost"_s}, {u"audioPath"_s, stubborn}});
+    host.sendEvent({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"kept"_s}});
+    ASSERT_TRUE(waitUntil([&] { return !app.entries().isEmpty(); }));
+    processEvents();
+    ASSERT_EQ(app.entries().size(), 1);
+    EXPECT_EQ(app.entries().first().finalText, u"kept"_s);
+
+    send({{{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}, {u"mode"_s, u"note"_s},
+           {u"heldShortcut"_s, true}}});
+    EXPECT_EQ(app.activeCaptureKind(), CaptureKind::note);
+    EXPECT_TRUE(app.heldShortcut());
+    EXPECT_TRUE(app.isRecording());
+    send({{{u"phase"_s, u"transcribing"_s}, {u"recordingActive"_s, false}}});
+    EXPECT_EQ(app.activeCaptureKind(), std::nullopt);
+    EXPECT_FALSE(app.heldShortcut());
+    EXPECT_TRUE(app.isBusy());
+}
+
+TEST_F(AppControllerTest, CompleteFallsBackToIdleUnlessAnotherEventCame) {
+    AppController &app = start();
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"done"_s}}});
+    EXPECT_EQ(app.phase(), protocol::CapturePhase::complete);
+    EXPECT_TRUE(waitUntil([&] { return app.phase() == protocol::CapturePhase::idle; }, 3000));
+
+    send({{{u"phase"_s, u"noSpeech"_s}}, {{u"phase"_s, u"recording"_s}}});
+    EXPECT_FALSE(waitUntil([&] { return app.phase() != protocol::CapturePhase::recording; }, 600));
+}
+
+// ---- the host's requests for local work
+
+TEST_F(AppControllerTest, LocalTranscriptionRequestsAreCheckedAndAnswered) {
+    install(kWhisper);
+    storeSettings([](AppSettings &settings) {
+        settings.transcriptionModelId = kWhisper;
+        settings.transcriptionLanguage = u"auto"_s;
+    });
+    start();
+    const QString audio = directory.filePath(u"voice.wav"_s);
+    writeNoiseWav(audio, 2.0);
+
+    EXPECT_EQ(invoke(u"localModelTranscription"_s, {{u"modelId"_s, kWhisper}, {u"audioPath"_s, audio}}),
+              (ValueMap{{u"success"_s, true}, {u"text"_s, u"Hello world"_s}}));
+    EXPECT_EQ(invoke(u"localModelTranscription"_s, {{u"modelId"_s, kParakeet}, {u"audioPath"_s, audio}}),
+              (ValueMap{{u"success"_s, false},
+                        {u"error"_s, u"Bad state: The selected transcription model changed during transcription."_s}}));
+    EXPECT_EQ(invoke(u"localModelTranscription"_s, {{u"modelId"_s, kWhisper}, {u"audioPath"_s, u""_s}}),
+              (ValueMap{{u"success"_s, false}, {u"error"_s, u"Invalid argument(s): No recorded audio was provided."_s}}));
+    EXPECT_EQ(invoke(u"localModelTranscription"_s,
+                     {{u"modelId"_s, kWhisper}, {u"audioPath"_s, directory.filePath(u"gone.wav"_s)}}),
+              (ValueMap{{u"success"_s, false}, {u"error"_s, u"Bad state: The recorded audio file is missing."_s}}));
+}
+
+TEST_F(AppControllerTest, LocalCleanupRequestsAreCheckedAndAnswered) {
+    install(kCleanup);
+    storeSettings([](AppSettings &settings) { settings.cleanupModelId = kCleanup; });
+    start();
+    const ValueMap cleaned =
+        invoke(u"localModelCleanup"_s, {{u"transcript"_s, u"so um hi"_s}, {u"modelId"_s, kCleanup},
+                                        {u"styleId"_s, u"no-longer-there"_s}});
+    EXPECT_EQ(valueAt(cleaned, u"success"_s), Value(true));
+    EXPECT_EQ(valueAt(cleaned, u"text"_s), Value(u"Hello world."_s));
+    EXPECT_EQ(valueAt(cleaned, u"modelId"_s), Value(kCleanup));
+    EXPECT_EQ(valueAt(cleaned, u"modelName"_s), Value(u"Qwen3.5 2B"_s));
+    EXPECT_TRUE(valueAt(cleaned, u"totalTokens"_s).isInt());
+    EXPECT_TRUE(valueAt(cleaned, u"tokensPerSecond"_s).isReal());
+
+    EXPECT_EQ(invoke(u"localModelCleanup"_s, {{u"transcript"_s, u"x"_s}, {u"modelId"_s, u"apple-foundation"_s}}),
+              (ValueMap{{u"success"_s, false},
+                        {u"error"_s, u"Bad state: The selected local model changed during cleanup."_s}}));
+}
+
+// ---- captures from the window and the history
+
+TEST_F(AppControllerTest, ToggleCaptureStartsStopsOrAsksForPermissions) {
+    host.answer(u"bootstrap"_s, Value(ValueMap{{u"microphone"_s, u"denied"_s}}));
+    AppController &app = start();
+    await(app.toggleCapture(CaptureKind::note));
+    EXPECT_EQ(app.section(), AppSection::settings);
+    EXPECT_EQ(app.statusMessage(), u"Microphone and Speech Recognition permissions are required."_s);
+    EXPECT_TRUE(host.callsOf(u"toggleRecording"_s).isEmpty());
+
+    await(app.refreshPermissions());
+    await(app.toggleCapture(CaptureKind::note));
+    ASSERT_EQ(host.callsOf(u"toggleRecording"_s).size(), 1);
+    EXPECT_EQ(host.callsOf(u"toggleRecording"_s).first().arguments, Value(ValueMap{{u"mode"_s, u"note"_s}}));
+    EXPECT_EQ(host.calls().at(host.calls().size() - 2).method.toStdString(), "configure");
+
+    // While recording only the stop goes out, even with permissions revoked.
+    send({{{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}}});
+    host.answer(u"permissionStatus"_s, Value(ValueMap{{u"microphone"_s, u"denied"_s}}));
+    await(app.refreshPermissions());
+    const qsizetype calls = host.calls().size();
+    await(app.toggleCapture(CaptureKind::dictation));
+    ASSERT_EQ(host.calls().size(), calls + 1);
+    EXPECT_EQ(host.calls().last().method, u"stopRecording"_s);
+}
+
+TEST_F(AppControllerTest, DeletingAndClearingRemoveRowsAndAudio) {
+    AppController &app = start();
+    const QString first = directory.filePath(u"first.wav"_s);
+    const QString second = directory.filePath(u"second.wav"_s);
+    writeBytes(first, "RIFF");
+    writeBytes(second, "RIFF");
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"one"_s}, {u"audioPath"_s, first}},
+          {{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"two"_s}, {u"audioPath"_s, second}}});
+    await(app.playAudio(app.entries().first()));
+    EXPECT_EQ(host.callsOf(u"playAudio"_s).first().arguments, Value(ValueMap{{u"path"_s, second}}));
+
+    await(app.deleteEntry(app.entries().first()));
+    EXPECT_EQ(app.entries().size(), 1);
+    EXPECT_FALSE(QFile::exists(second));
+    await(app.clearHistory());
+    EXPECT_TRUE(app.entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(host.callsOf(u"stopAudio"_s).size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include "channel/Errors.h"
+#include "io/AtomicFile.h"
+#include "models/ModelErrors.h"
+#include "models/ModelManager.h"
+#include "support/Await.h"
+#include "support/ModelFixtures.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace quillory;
+using namespace quillory::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kPlenty = qint64(1) << 40;
+
+class ModelDownloadTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ModelManager> makeManager(QList<LocalModelDescriptor> catalog,
+                                              ModelHostOperations host = freeSpace(kPlenty)) {
+        auto manager = std::make_unique<ModelManager>(support.path(), std::move(catalog), std::move(host));
+        await(manager->initialize());
+        return manager;
+    }
+    QString downloads() const { return support.filePath(u"Models/.downloads"_s); }
+
+    // A partial download left by an earlier run, with its resume metadata (`etag` may be null).
+    void leavePartial(const LocalModelDescriptor &descriptor, const QByteArray &bytes, const char *etag) {
+        writeBytes(downloads() + u'/' + descriptor.modelId + u".gguf.part"_s, bytes);
+        writeJsonAtomically(downloads() + u'/' + descriptor.modelId + u".resume.json"_s,
+                            {{"modelId", descriptor.modelId.toStdString()},
+                             {"url", descriptor.url.toString().toStdString()},
+                             {"filename", descriptor.filename.toStdString()},
+                             {"sha256", descriptor.sha256.toStdString()},
+                             {"etag", etag ? nlohmann::ordered_json(etag) : nlohmann::ordered_json(nullptr)},
+                             {"lastModified", nullptr},
+                             {"expectedBytes", descriptor.sizeBytes},
+                             {"downloadedBytes", bytes.size()},
+                             {"updatedAt", "2025-01-01T00:00:00.000Z"}});
+    }
+
+    QTemporaryDir support;
+};
+
+class NginxDownloadTest : public ModelDownloadTest {
+protected:
+    NginxServer nginx;
+};
+
+TEST_F(NginxDownloadTest, ResumesACancelledDownloadWithIfRangeAndInstallsIt) {
+    const QByteArray bytes = modelBytes(3 << 20);
+    LocalModelDescriptor slow = fileDescriptor(u"slow"_s, nginx.endpoint() + u"/slow"_s, bytes);
+    publish(nginx.root(), slow, bytes);
+    auto manager = makeManager({slow});
+
+    QObject::connect(manager.get(), &ModelManager::changed, manager.get(), [&manager] {
+        if (manager->model(u"slow"_s).downloadedBytes > (256 << 10)) manager->cancelDownload(u"slow"_s);
+    });
+    EXPECT_THROW(await(manager->download(u"slow"_s)), DownloadJobCancelled);
+    const ManagedLocalModel cancelled = manager->model(u"slow"_s);
+    EXPECT_EQ(cancelled.state, ModelInstallState::notDownloaded);
+    EXPECT_GT(cancelled.downloadedBytes, 256 << 10);
+    EXPECT_EQ(QFileInfo(downloads() + u"/slow.gguf.part"_s).size(), cancelled.downloadedBytes);
+    const auto resume = readJsonObject(downloads() + u"/slow.resume.json"_s);
+    ASSERT_TRUE(resume && (*resume)["etag"].is_string());
+
+    QObject::disconnect(manager.get(), &ModelManager::changed, nullptr, nullptr);
+    await(manager->download(u"slow"_s));
+    EXPECT_EQ(manager->model(u"slow"_s).state, ModelInstallState::downloaded);
+    EXPECT_EQ(readBytes(support.filePath(u"Models/slow/slow.bin"_s)), bytes);
+    EXPECT_TRUE(QFile::exists(support.filePath(u"Models/slow/install.json"_s)));
+    EXPECT_FALSE(QFile::exists(downloads() + u"/slow.resume.json"_s));
+    EXPECT_FALSE(QFile::exists(downloads() + u"/slow.gguf.part"_s));
+
+    const QStringList log = nginx.requestLog();
+    ASSERT_EQ(log.size(), 2);
+    const QString etag = QString::fromStdString((*resume)["etag"].get<std::string>());
+    EXPECT_TRUE(log[1].contains(u"206 \"bytes=%1-\" \"%2\""_s.arg(cancelled.downloadedBytes).arg(etag)))
+        << log[1].toStdString();
+}
+
+TEST_F(NginxDownloadTest, FollowsRedirectsLikeTheModelHostSends) {
+    const QByteArray bytes = modelBytes(70'000);
+    const LocalModelDescriptor served = fileDescriptor(u"m"_s, nginx.endpoint(), bytes);
+    publish(nginx.root(), served, bytes);
+    LocalModelDescriptor redirected = served;
+    redirected.url = QUrl(nginx.endpoint() + u"/redirect"_s + served.url.path() + u"?download=true"_s);
+    leavePartial(redirected, bytes.left(30'000), nullptr);  // resuming follows the redirect with its range
+    auto manager = makeManager({redirected});
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+    const QStringList log = nginx.requestLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(u" 302 "_s)) << log[0].toStdString();
+    EXPECT_TRUE(log[1].contains(u" 206 \"bytes=30000-\""_s)) << log[1].toStdString();
+}
+
+TEST_F(NginxDownloadTest, DiscardsBytesThatFailVerification) {
+    const QByteArray bytes = modelBytes(5000);
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, nginx.endpoint(), bytes);
+    publish(nginx.root(), model, modelBytes(5000, 'z'));
+    auto manager = makeManager({model});
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Bad state: The downloaded file failed SHA-256 verification and was discarded."_s);
+    EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::error);
+    EXPECT_FALSE(QFile::exists(downloads() + u"/m.gguf.part"_s));
+    EXPECT_FALSE(QFile::exists(support.filePath(u"Models/m/m.bin"_s)));
+}
+
+TEST_F(NginxDownloadTest, ReportsHttpStatusFailures) {
+    const LocalModelDescriptor missing = fileDescriptor(u"missing"_s, nginx.endpoint(), modelBytes(10));
+    auto manager = makeManager({missing});
+    EXPECT_EQ(failureOf(manager->download(u"missing"_s)),
+              u"HttpException: Hugging Face returned HTTP 404., uri = "_s + missing.url.toString());
+    EXPECT_EQ(manager->model(u"missing"_s).error,
+              u"HttpException: Hugging Face returned HTTP 404., uri = "_s + missing.url.toString());
+}
+
+TEST_F(NginxDownloadTest, InstallsACompletePartialWithoutAnyRequest) {
+    const QByteArray bytes = modelBytes(7000);
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, nginx.endpoint(), bytes);
+    writeBytes(downloads() + u"/m.gguf.part"_s, bytes);
+    auto manager = makeManager({model});
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::downloaded);
+    EXPECT_TRUE(nginx.requestLog().isEmpty());
+}
+
+TEST_F(NginxDownloadTest, ChecksFreeSpaceBeforeDownloading) {
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, nginx.endpoint(), modelBytes(2'000'000));
+    auto manager = makeManager({model}, freeSpace(1'500'000));
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Not enough storage. 2.00 MB is required, but only 1.50 MB is available."_s);
+    manager = makeManager({model}, freeSpace(std::nullopt));
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Quillory could not check available storage, so the download was not started."_s);
+    manager = makeManager({model}, {});
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Quillory could not check available storage, so the download was not started."_s);
+    EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::error);
+    EXPECT_TRUE(nginx.requestLog().isEmpty());
+}
+
+TEST_F(NginxDownloadTest, RunsOneDownloadAtATime) {
+    const QByteArray bytes = modelBytes(1 << 20);
+    const LocalModelDescriptor first = fileDescriptor(u"first"_s, nginx.endpoint() + u"/slow"_s, bytes);
+    const LocalModelDescriptor second = fileDescriptor(u"second"_s, nginx.endpoint(), bytes);
+    publish(nginx.root(), first, bytes);
+    auto manager = makeManager({first, second});
+    auto running = manager->download(u"first"_s);
+    EXPECT_EQ(failureOf(manager->download(u"second"_s)), u"Bad state: Finish or cancel the current model download first."_s);
+    await(std::move(running));
+    EXPECT_EQ(manager->model(u"first"_s).state, ModelInstallState::downloaded);
+    EXPECT_EQ(manager->model(u"second"_s).state, ModelInstallState::notDownloaded);
+}
+
+TEST_F(NginxDownloadTest, InstallsAnArchiveNextToItsParentAndRefusesCraftedOnes) {
+    const QByteArray parentBytes = modelBytes(100);
+    const LocalModelDescriptor parent = fileDescriptor(u"parent"_s, nginx.endpoint(), parentBytes);
+    publish(nginx.root(), parent, parentBytes);
+
+    QTemporaryDir work;
+    auto archiveModel = [&](const QString &id, const QList<ZipEntry> &entries) {
+        const QString zip = work.filePath(id + u".zip"_s);
+        writeZip(zip, entries);
+        const QByteArray bytes = readBytes(zip);
+        LocalModelDescriptor descriptor = fileDescriptor(id, nginx.endpoint(), bytes);
+        descriptor.assetType = ModelAssetType::coreMlCompiledModelArchive;
+        descriptor.parentModelId = u"parent"_s;
+        descriptor.installedName = u"encoder.mlmodelc"_s;
+        publish(nginx.root(), descriptor, bytes);
+        return descriptor;
+    };
+    const LocalModelDescriptor good = archiveModel(u"good"_s, {{u"encoder.mlmodelc/weights/w.bin"_s, "weights"},
+                                                               {u"encoder.mlmodelc/model.mil"_s, "mil"}});
+    const LocalModelDescriptor empty = archiveModel(u"empty"_s, {{u"encoder.mlmodelc/"_s, {}, {}, true}});
+    const LocalModelDescriptor escaping = archiveModel(u"escaping"_s, {{u"../../../escaped.txt"_s, "gotcha"}});
+    const LocalModelDescriptor linking = archiveModel(
+        u"linking"_s, {{u"encoder.mlmodelc/link"_s, {}, work.path()}, {u"encoder.mlmodelc/link/escaped.txt"_s, "x"}});
+    auto manager = makeManager({parent, good, empty, escaping, linking});
+
+    EXPECT_EQ(failureOf(manager->download(u"good"_s)),
+              u"Bad state: Download Whisper Large-v3-Turbo Q5 before its Core ML accelerator."_s);
+    EXPECT_TRUE(QFile::exists(downloads() + u"/good.gguf.part"_s)) << "the verified archive stays";
+
+    await(manager->download(u"parent"_s));
+    await(manager->download(u"good"_s));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/parent/encoder.mlmodelc/weights/w.bin"_s)), "weights");
+    EXPECT_TRUE(QFile::exists(support.filePath(u"Models/parent/good.install.json"_s)));
+    EXPECT_FALSE(QFile::exists(downloads() + u"/good.gguf.part"_s));
+
+    EXPECT_EQ(failureOf(manager->download(u"empty"_s)),
+              u"Bad state: The Core ML archive did not contain the expected compiled encoder."_s);
+    for (const QString &id : {u"escaping"_s, u"linking"_s}) {
+        EXPECT_TRUE(failureOf(manager->download(id)).startsWith(u"Bad state: Core ML encoder extraction failed: "_s))
+            << id.toStdString();
+    }
+    const QStringList leftovers = QDir(downloads()).entryList({u"*.extracting"_s}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u", "_s).toStdString();
+    EXPECT_FALSE(QFile::exists(work.filePath(u"escaped.txt"_s)));
+    EXPECT_FALSE(QFile::exists(support.filePath(u"escaped.txt"_s)));
+    EXPECT_FALSE(QFile::exists(QDir::cleanPath(support.filePath(u"../escaped.txt"_s))));
+}
+
+// Misbehaviour nginx never shows, from a server scripted by hand.
+struct Misbehaviour {
+    const char *name;
+    bool resume;                    // start from a partial download
+    std::function<ScriptedHttpServer::Answer(const QByteArray &, const QByteArray &)> answer;  // (request, file)
+    const char16_t *failure;        // null: the download succeeds
+};
+
+QByteArray ok200(const QByteArray &body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nETag: \"v1\"";
+}
+
+TEST_F(ModelDownloadTest, SurvivesServersThatMisbehave) {
+    const QByteArray bytes = modelBytes(50'000);
+    const QByteArray partial = bytes.left(20'000);
+    const std::vector<Misbehaviour> rows{
+        {"wrongRangeTotalRestartsFromZero", true,
+         [](const QByteArray &request, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             if (request.contains("range:")) {
+                 return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 20000-49999/99999\r\nContent-Length: 30000",
+                         file.mid(20'000)};
+             }
+             return {ok200(file), file};
+         },
+         nullptr},
+        {"rangeIgnoredRestartsInTheSameResponse", true,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer { return {ok200(file), file}; },
+         nullptr},
+        {"rangeNotSatisfiableRestarts", true,
+         [](const QByteArray &request, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             if (request.contains("range:")) return {"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0", {}};
+             return {ok200(file), file};
+         },
+         nullptr},
+        {"freshDownloadAnswered206", false,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-49999/50000\r\nContent-Length: 50000", file};
+         },
+         u"HttpException: Hugging Face returned HTTP 206., uri = "},
+        {"lengthOneByteShort", true,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 20000-49999/50000\r\nContent-Length: 29999",
+                     file.mid(20'000, 29'999)};
+         },
+         u"Bad state: The server returned 30 KB but 30 KB was expected."},
+        {"connectionCutMidBody", false,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             return {ok200(file), file.left(10'000), true};
+         },
+         u"HttpException: "},
+    };
+    for (const Misbehaviour &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir directory;
+        ScriptedHttpServer server([&row, &bytes](const QByteArray &request) { return row.answer(request.toLower(), bytes); });
+        const LocalModelDescriptor model = fileDescriptor(u"m"_s, server.endpoint(), bytes);
+        ModelManager manager(directory.path(), {model}, freeSpace(kPlenty));
+        await(manager.initialize());
+        const QString partialPath = directory.filePath(u"Models/.downloads/m.gguf.part"_s);
+        if (row.resume) {
+            writeBytes(partialPath, partial);
+            writeJsonAtomically(directory.filePath(u"Models/.downloads/m.resume.json"_s),
+                                {{"modelId", "m"}, {"url", model.url.toString().toStdString()},
+                                 {"expectedBytes", model.sizeBytes}, {"etag", "\"v1\""}});
+        }
+        const QString outcome = failureOf(manager.download(u"m"_s));
+        if (!row.failure) {
+            EXPECT_EQ(outcome, u"(no failure)"_s);
+            EXPECT_EQ(readBytes(directory.filePath(u"Models/m/m.bin"_s)), bytes);
+            continue;
+        }
+        EXPECT_TRUE(outcome.startsWith(QString::fromUtf16(row.failure))) << outcome.toStdString();
+        EXPECT_EQ(manager.model(u"m"_s).state, ModelInstallState::error);
+        if (row.resume) {
+            EXPECT_EQ(readBytes(partialPath), partial) << "nothing was written";
+        }
+    }
+}
+
+TEST_F(ModelDownloadTest, AConnectionCutLeavesAResumablePartial) {
+    const QByteArray bytes = modelBytes(50'000);
+    bool cut = true;
+    ScriptedHttpServer server([&](const QByteArray &request) -> ScriptedHttpServer::Answer {
+        if (std::exchange(cut, false)) return {ok200(bytes), bytes.left(12'000), true};
+        EXPECT_TRUE(request.toLower().contains("range: bytes=12000-")) << request.toStdString();
+        EXPECT_TRUE(request.toLower().contains("if-range: \"v1\"")) << request.toStdString();
+        return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 12000-49999/50000\r\nContent-Length: 38000",
+                bytes.mid(12'000)};
+    });
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, server.endpoint(), bytes);
+    auto manager = makeManager({model});
+    EXPECT_THROW(await(manager->download(u"m"_s)), HttpException);
+    EXPECT_EQ(manager->model(u"m"_s).downloadedBytes, 12'000);
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+}
+
+QCoro::Task<bool> answerInstalled(bool installed) {
+    co_return installed;
+}
+
+QCoro::Task<> reportProgress(ModelManager::ProgressCallback onProgress) {
+    onProgress(0.25);
+    onProgress(1.5);
+    co_return;
+}
+
+TEST_F(ModelDownloadTest, ExternalDirectoriesAreFetchedByTheHost) {
+    LocalModelDescriptor external = fileDescriptor(u"ext"_s, u"http://127.0.0.1:9"_s, {});
+    external.assetType = ModelAssetType::externalModelDirectory;
+    external.sizeBytes = 1000;
+    external.displayName = u"Parakeet TDT 0.6B v3"_s;
+    auto manager = makeManager({external});
+    EXPECT_EQ(failureOf(manager->download(u"ext"_s)),
+              u"Unsupported operation: Parakeet TDT 0.6B v3 is not supported on this platform."_s);
+
+    // The program's speech kit: it reports progress, then says whether the set is complete.
+    bool complete = false;
+    ModelHostOperations host = freeSpace(kPlenty);
+    host.downloadExternal = [](QString, QString, ModelManager::ProgressCallback onProgress) {
+        return reportProgress(std::move(onProgress));
+    };
+    host.isExternalInstalled = [&complete](QString, QString) { return answerInstalled(complete); };
+    manager = makeManager({external}, host);
+    QList<qint64> progress;
+    QObject::connect(manager.get(), &ModelManager::changed, manager.get(),
+                     [&] { progress << manager->model(u"ext"_s).downloadedBytes; });
+    EXPECT_EQ(failureOf(manager->download(u"ext"_s)),
+              u"Bad state: whisper.cpp did not install a complete Parakeet TDT 0.6B v3 model set."_s);
+    EXPECT_TRUE(progress.contains(250));
+    EXPECT_TRUE(progress.contains(1000));
+
+    complete = true;
+    await(manager->download(u"ext"_s));
+    EXPECT_EQ(manager->model(u"ext"_s).state, ModelInstallState::downloaded);
+}
+
+}  // namespace

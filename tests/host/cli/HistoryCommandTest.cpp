@@ -1,0 +1,126 @@
+#include "history/HistoryStore.h"
+#include "host/cli/QuilloryCommand.h"
+#include "support/Await.h"
+#include "support/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace quillory;
+using namespace quillory::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class HistoryCommandTest : public ::testing::Test {
+protected:
+    QString database() const { return HistoryStore::databasePathIn(data.path()); }
+
+    CommandOutcome run(const QStringList &arguments) const {
+        return runQuillory(QStringList{u"history"_s} + arguments, quilloryEnvironment(data.path()));
+    }
+
+    void store(const QList<HistoryEntry> &entries) const {
+        HistoryStore history(database());
+        await(history.initialize());
+        for (const HistoryEntry &entry : entries) await(history.insert(entry));
+        await(history.close());
+    }
+
+    static HistoryEntry entry(const QString &id, const QString &createdAt, CaptureKind kind, const QString &text) {
+        HistoryEntry e;
+        e.id = id;
+        e.createdAt = DateTime::parse(createdAt);
+        e.kind = kind;
+        e.rawTranscript = u"um "_s + text;
+        e.finalText = text;
+        e.styleId = u"concise"_s;
+        e.styleName = u"Concise"_s;
+        e.durationMs = 4200;
+        return e;
+    }
+
+    QTemporaryDir data;
+};
+
+TEST_F(HistoryCommandTest, ListsNewestFirstWithTheWindowsSearchRule) {
+    store({entry(u"a"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::dictation, u"Buy oat MILK"_s),
+           entry(u"b"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"call the bank"_s),
+           entry(u"c"_s, u"2026-12-03T09:00:00Z"_s, CaptureKind::note, u"milk again"_s)});
+
+    const CommandOutcome all = run({u"list"_s});
+    EXPECT_EQ(all.code, 0) << all.errors.toStdString();
+    const QStringList lines = all.output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(u"c  "_s));
+    EXPECT_TRUE(lines[2].startsWith(u"a  "_s));
+    EXPECT_TRUE(lines[2].endsWith(u"Buy oat MILK"_s));
+
+    const CommandOutcome search = run({u"list"_s, u"--search"_s, u"  milk "_s, u"--kind"_s, u"note"_s, u"--json"_s});
+    const QJsonArray found = QJsonDocument::fromJson(search.output.toUtf8()).array();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].toObject()[u"id"_s].toString(), u"c"_s);
+    EXPECT_EQ(found[0].toObject()[u"final_text"_s].toString(), u"milk again"_s);
+
+    EXPECT_EQ(run({u"list"_s, u"--kind"_s, u"memo"_s}).code, 2);
+}
+
+TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
+    const QString audio = data.filePath(u"voice-b.wav"_s);
+    writeBytes(audio, "RIFF");
+    HistoryEntry withAudio = entry(u"b"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"call the bank"_s);
+    withAudio.audioPath = audio;
+    store({entry(u"a"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::dictation, u"first"_s), withAudio});
+
+    const CommandOutcome shown = run({u"show"_s, u"b"_s});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_TRUE(shown.output.contains(u"Style:          Concise (concise)\n"_s)) << shown.output.toStdString();
+    EXPECT_TRUE(shown.output.contains(u"Audio:          "_s + audio)) << shown.output.toStdString();
+    EXPECT_TRUE(shown.output.contains(u"Text:\ncall the bank\n\nTranscript:\num call the bank\n"_s));
+
+    const CommandOutcome deleted = run({u"delete"_s, u"b"_s});
+    EXPECT_EQ(deleted.code, 0);
+    EXPECT_EQ(deleted.output, u"Deleted b.\n"_s);
+    EXPECT_FALSE(QFile::exists(audio));
+    EXPECT_EQ(run({u"list"_s}).output.count(u'\n'), 1);
+
+    const CommandOutcome missing = run({u"show"_s, u"b"_s});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.errors, u"Invalid argument(s): No history entry has the id b.\n"_s);
+}
+
+TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {
+    const CommandOutcome none = run({u"list"_s, u"--json"_s});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.output.trimmed(), u"[]"_s);
+    EXPECT_FALSE(QFile::exists(database())) << "listing must not create a database";
+
+    QDir().mkpath(data.path());
+    writeBytes(database(), QByteArray());
+    EXPECT_EQ(run({u"list"_s}).code, 0);
+    QFile::remove(database());
+
+    // A version 1 database: eleven columns, no version-4 fields.
+    QProcess sqlite;
+    sqlite.start(u"sqlite3"_s, {database(),
+                                u"CREATE TABLE history (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, kind TEXT NOT NULL, "
+                                "audio_path TEXT, raw_transcript TEXT NOT NULL, final_text TEXT NOT NULL, style_id TEXT NOT "
+                                "NULL, style_name TEXT NOT NULL, duration_ms INTEGER NOT NULL, model_used INTEGER NOT NULL, "
+                                "extra TEXT); INSERT INTO history VALUES ('old', '2024-01-01T00:00:00.000Z', 'note', NULL, "
+                                "'r', 'from version one', 'none', 'No cleanup', 500, 0, NULL); PRAGMA user_version = 1;"_s});
+    ASSERT_TRUE(sqlite.waitForFinished());
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    const CommandOutcome old = run({u"list"_s});
+    EXPECT_EQ(old.code, 0) << old.errors.toStdString();
+    EXPECT_TRUE(old.output.startsWith(u"old  "_s));
+    EXPECT_TRUE(old.output.contains(u"from version one"_s));
+}
+
+}  // namespace

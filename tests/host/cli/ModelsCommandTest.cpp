@@ -1,0 +1,132 @@
+#include "host/cli/QuilloryCommand.h"
+#include "io/AtomicFile.h"
+#include "models/LocalModelCatalog.h"
+#include "support/NginxServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+using namespace quillory;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kWhisper = u"whisper-large-v3-turbo-q5"_s;
+
+class ModelsCommandTest : public ::testing::Test {
+protected:
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = test::quilloryEnvironment(data.path());
+        env.insert(u"HF_ENDPOINT"_s, endpoint);
+        return env;
+    }
+    void start(QProcess &process, const QStringList &arguments) const {
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(QUILLORY_PATH), QStringList{u"models"_s} + arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    int run(const QStringList &arguments, QString *output = nullptr, QString *errors = nullptr) const {
+        const test::CommandOutcome outcome = test::runQuillory(QStringList{u"models"_s} + arguments, environment());
+        if (output) *output = outcome.output;
+        if (errors) *errors = outcome.errors;
+        return outcome.code;
+    }
+    QString partial() const { return data.filePath(u"Models/.downloads/"_s + kWhisper + u".gguf.part"_s); }
+    qint64 partialSize() const { return QFileInfo(partial()).size(); }
+    bool waitForPartial(qint64 atLeast) const {
+        for (int i = 0; i < 3000 && partialSize() < atLeast; ++i) QThread::msleep(10);
+        return partialSize() >= atLeast;
+    }
+
+    QTemporaryDir data;
+    QString endpoint = u"http://127.0.0.1:9"_s;
+};
+
+// The Whisper catalog entry against a local mirror: a file of the right size but
+// the wrong bytes (sparse zeros), served at 150 MB/s so the download can be
+// interrupted and killed part-way.
+TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNeverInstalled) {
+    test::NginxServer mirror(u"150m"_s);
+    endpoint = mirror.endpoint();
+    const LocalModelDescriptor &whisper = *findCatalogModel(kWhisper);
+    const QString served = mirror.root() + u"/ggerganov/whisper.cpp/resolve/main/"_s + whisper.filename;
+    QDir().mkpath(QFileInfo(served).path());
+    QFile sparse(served);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(whisper.sizeBytes));
+    sparse.close();
+
+    QProcess interrupted;
+    start(interrupted, {u"download"_s, kWhisper});
+    ASSERT_TRUE(waitForPartial(64 << 20));
+    ::kill(pid_t(interrupted.processId()), SIGINT);
+    ASSERT_TRUE(interrupted.waitForFinished(30'000));
+    EXPECT_EQ(interrupted.exitCode(), 130);
+    EXPECT_TRUE(interrupted.readAllStandardError().contains("Stopped. Run the same command again"));
+    const qint64 afterInterrupt = partialSize();
+
+    QProcess killed;
+    start(killed, {u"download"_s, kWhisper});
+    ASSERT_TRUE(waitForPartial(afterInterrupt + (96 << 20)));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30'000));
+    const qint64 afterKill = partialSize();
+    const auto resume = readJsonObject(data.filePath(u"Models/.downloads/"_s + kWhisper + u".resume.json"_s));
+    ASSERT_TRUE(resume.has_value());
+    EXPECT_GE((*resume)["downloadedBytes"].get<qint64>(), afterKill - (16 << 20)) << "checkpoints every 16 MiB";
+
+    QString errors;
+    const int code = run({u"download"_s, kWhisper}, nullptr, &errors);
+    EXPECT_EQ(code, 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"Bad state: The downloaded file failed SHA-256 verification and was discarded."_s))
+        << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(partial()));
+    EXPECT_FALSE(QFile::exists(data.filePath(u"Models/"_s + kWhisper + u'/' + whisper.filename)));
+
+    const QStringList requests = mirror.requestLog();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[1].contains(u"\"bytes=%1-\""_s.arg(afterInterrupt))) << requests[1].toStdString();
+    EXPECT_TRUE(requests[2].contains(u"\"bytes=%1-\""_s.arg(afterKill))) << requests[2].toStdString();
+}
+
+TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
+    QDir().mkpath(data.filePath(u"Models/.downloads"_s));
+    QFile part(partial());
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(QByteArray(1000, 'x'));
+    part.close();
+    writeJsonAtomically(data.filePath(u"Models/.downloads/queue.json"_s),
+                        {{"version", 1}, {"modelIds", {kWhisper.toStdString()}}});
+
+    QString output;
+    ASSERT_EQ(run({u"list"_s, u"--json"_s}, &output), 0);
+    const auto rows = nlohmann::json::parse(output.toStdString());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1]["id"], kWhisper.toStdString());
+    EXPECT_EQ(rows[1]["state"], "notDownloaded");
+    EXPECT_EQ(rows[1]["downloadedBytes"], 1000);
+    EXPECT_EQ(rows[1]["queuePosition"], 1);
+    EXPECT_TRUE(rows[0]["queuePosition"].is_null());
+
+    ASSERT_EQ(run({u"list"_s}, &output), 0);
+    EXPECT_TRUE(output.contains(u"Whisper Large-v3-Turbo Q5"_s));
+    EXPECT_TRUE(output.contains(u"queued #1"_s));
+
+    EXPECT_EQ(run({u"remove"_s, kWhisper}, &output), 0);
+    EXPECT_FALSE(QFile::exists(partial()));
+
+    QString errors;
+    EXPECT_EQ(run({u"remove"_s, u"no-such-model"_s}, nullptr, &errors), 1);
+    EXPECT_TRUE(errors.startsWith(u"Invalid argument(s): no model is called \"no-such-model\""_s));
+    EXPECT_EQ(run({u"download"_s}), 2);
+    EXPECT_EQ(run({u"frobnicate"_s}), 2);
+}
+
+}  // namespace
