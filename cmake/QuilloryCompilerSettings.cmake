@@ -21,9 +21,12 @@ endfunction()
 
 # Headers nearly every file of a target includes, compiled once per target:
 # Qt's, QCoro's and the JSON library's templates dominate the build's time.
+# Extra headers (ARGN) join the list; a header forced in with -include instead
+# would come before the precompiled one and keep GCC from using it.
 function(quillory_precompile_headers target)
   target_precompile_headers(${target} PRIVATE
     <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList>
     <qcoro/qcorotask.h> <nlohmann/json.hpp>
-    <functional> <map> <memory> <optional> <vector>)
+    <functional> <map> <memory> <optional> <vector>
+    ${ARGN})
 endfunction()

@@ -1,6 +1,7 @@
 #pragma once
 
-// Readable test failure messages for Qt types; forced into every test file.
+// Readable test failure messages for Qt types; every test file gets it through
+// its target's precompiled headers.
 #include <QString>
 #include <QStringList>
 
