@@ -67,17 +67,17 @@ bool isAuthorized(const QString &status) { return status == u"authorized"; }
 AppController::AppController(BinaryMessenger *messenger, AppControllerOptions options, QObject *parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_bridge(std::make_unique<NativeBridge>(messenger)),
-      m_history(std::make_unique<HistoryStore>(HistoryStore::databasePathIn(m_options.supportDirectory))),
-      m_preferences(std::make_unique<PreferencesStore>(m_options.preferencesFile, kSystemSpeech)),
-      m_models(std::make_unique<ModelManager>(m_options.supportDirectory, m_options.catalog,
+      m_bridge(std::make_shared<NativeBridge>(messenger)),
+      m_history(std::make_shared<HistoryStore>(HistoryStore::databasePathIn(m_options.supportDirectory))),
+      m_preferences(std::make_shared<PreferencesStore>(m_options.preferencesFile, kSystemSpeech)),
+      m_models(std::make_shared<ModelManager>(m_options.supportDirectory, m_options.catalog,
                                               hostOperationsThrough(m_bridge.get()))),
-      m_engines(std::make_unique<LocalEngines>(m_options.llamaServerPath, m_bridge.get())),
+      m_engines(std::make_shared<LocalEngines>(m_options.llamaServerPath, m_bridge.get())),
       m_styles(builtInCleanupStyles()) {
     ModelManager *models = m_models.get();
     CaptureIntake::Owner &intakeOwner = *this;
-    m_capture = std::make_unique<CaptureIntake>(intakeOwner, *m_history, m_options.phaseFallbackDelay);
-    m_downloads = std::make_unique<DownloadManager>(
+    m_capture = std::make_shared<CaptureIntake>(intakeOwner, *m_history, m_options.phaseFallbackDelay);
+    m_downloads = std::make_shared<DownloadManager>(
         *m_models, std::make_unique<JsonFileDownloadQueueStore>(
                        [models] { return models->layout().queueFile(); }));
 
@@ -89,7 +89,30 @@ AppController::AppController(BinaryMessenger *messenger, AppControllerOptions op
     m_bridge->setTerminationHandler([this] { return prepareForTermination(); });
 }
 
-AppController::~AppController() = default;
+// Everything the controller owns, in the order it is released: the bridge last,
+// because the model store and the engines reach the program through it.
+struct AppController::Parts {
+    std::shared_ptr<NativeBridge> bridge;
+    std::shared_ptr<HistoryStore> history;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ModelManager> models;
+    std::shared_ptr<LocalEngines> engines;
+    std::shared_ptr<DownloadManager> downloads;
+    std::shared_ptr<CaptureIntake> capture;
+};
+
+AppController::Parts AppController::parts() const {
+    return {m_bridge, m_history, m_preferences, m_models, m_engines, m_downloads, m_capture};
+}
+
+AppController::~AppController() {
+    // Work still under way finishes on the parts, never on this object.
+    m_capture->ownerGone(m_settings, selectedStyle());
+    if (!m_terminationResult) {
+        beginTermination();
+        runDetached(shutDown(parts(), m_settings.transcriptionModelId, m_startup), u"Shutdown failed:"_s, lcController);
+    }
+}
 
 // ---- observation
 
@@ -219,6 +242,9 @@ QList<ManagedLocalModel> AppController::transcriptionAccelerators() const {
 
 QCoro::Task<> AppController::initialize() {
     QPointer<AppController> self(this);
+    // Shutdown waits for it, so that nothing start-up began runs on released parts.
+    const auto startup = std::make_shared<Completion>();
+    m_startup = startup;
     try {
         co_await runInitialization();
     } catch (const std::exception &) {
@@ -226,6 +252,7 @@ QCoro::Task<> AppController::initialize() {
         qCWarning(lcController).noquote() << u"Quillory initialization failed: "_s + failure;
         if (self) m_initializationError = failure;
     }
+    startup->finish();
     if (!self) co_return;
     m_isInitialized = true;
     notify();
@@ -246,17 +273,21 @@ QCoro::Task<> AppController::runInitialization() {
     auto styles = m_preferences->loadStyles();
     auto onboarding = m_preferences->onboardingComplete();
     std::exception_ptr failure;
-    QList<HistoryEntry> loadedEntries;
+    LoadedHistory loadedHistory;
     AppSettings loadedSettings;
     QList<CleanupStyle> loadedStyles;
     bool loadedOnboarding = false;
-    co_await collect(std::move(entries), &loadedEntries, &failure);
+    co_await collect(std::move(entries), &loadedHistory, &failure);
     co_await collect(std::move(settings), &loadedSettings, &failure);
     co_await collect(std::move(styles), &loadedStyles, &failure);
     co_await collect(std::move(onboarding), &loadedOnboarding, &failure);
     if (failure) std::rethrow_exception(failure);
     if (!self) co_return;
-    m_entries = loadedEntries;
+    m_entries = std::move(loadedHistory.entries);
+    if (!loadedHistory.damagedIds.isEmpty()) {
+        m_capture->setStatusMessage(
+            u"%1 damaged history entries could not be read and are not shown."_s.arg(loadedHistory.damagedIds.size()));
+    }
     entriesChanged();
     startDetached(indexEntriesInBackground(), "Indexing the history failed:");
     m_settings = loadedSettings;
@@ -629,17 +660,14 @@ QCoro::Task<> AppController::prepareForTermination() {
         co_await running->wait();
         co_return;
     }
-    m_terminating = true;
-    disconnect(m_models.get(), nullptr, this, nullptr);
-    disconnect(m_downloads.get(), nullptr, this, nullptr);
-    m_downloads->dispose();
-    m_bridge->clearHandlers();
-
+    beginTermination();
     const auto result = std::make_shared<Completion>();
     m_terminationResult = result;
     std::exception_ptr failure;
     try {
-        co_await shutDown();
+        // Touches nothing of this object after its first suspension: the
+        // controller may be destroyed while it runs.
+        co_await shutDown(parts(), m_settings.transcriptionModelId, m_startup);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -647,14 +675,24 @@ QCoro::Task<> AppController::prepareForTermination() {
     if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> AppController::shutDown() {
+void AppController::beginTermination() {
+    m_terminating = true;
+    disconnect(m_models.get(), nullptr, this, nullptr);
+    disconnect(m_downloads.get(), nullptr, this, nullptr);
+    m_downloads->dispose();
+    m_bridge->clearHandlers();
     // Events already queued are still handled; no new ones are taken.
     disconnect(m_bridge.get(), &NativeBridge::nativeEvent, m_capture.get(), nullptr);
-    co_await m_capture->drained();
-    co_await m_engines->shutDown(m_settings.transcriptionModelId);
-    m_models->dispose();
-    co_await m_history->close();
-    m_bridge->dispose();
+}
+
+QCoro::Task<> AppController::shutDown(Parts parts, QString selectedTranscriptionModelId,
+                                      std::shared_ptr<Completion> startup) {
+    if (startup && !startup->isDone()) co_await startup->wait();
+    co_await parts.capture->drained();
+    co_await parts.engines->shutDown(selectedTranscriptionModelId);
+    parts.models->dispose();
+    co_await parts.history->close();
+    parts.bridge->dispose();
 }
 
 void AppController::dispose() {

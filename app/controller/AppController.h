@@ -9,6 +9,7 @@
 #include "controller/CaptureIntake.h"
 #include "history/HistoryEntry.h"
 #include "history/HistorySearch.h"
+#include "history/HistoryStore.h"
 #include "models/LocalModelCatalog.h"
 #include "models/ManagedLocalModel.h"
 #include "preferences/AppConfig.h"
@@ -149,6 +150,8 @@ private:
 
     // What the capture intake asks of the controller.
     void showSection(AppSection section) override { m_section = section; }
+    // Says which recordings a deletion left on disk, and why.
+    void reportRecordingsKept(const RecordingsKept &kept);
     void captureStored(HistoryEntry entry) override;
     void captureChanged() override { notifyUnlessTerminating(); }
 
@@ -168,7 +171,6 @@ private:
     QCoro::Task<> switchTranscriptionModel(QString id);
     QCoro::Task<> reloadSelectedTranscriptionModel(QString acceleratorId);
     QCoro::Task<> reloadTranscriptionEngine(QString modelId);
-    QCoro::Task<> shutDown();
     void startDetached(QCoro::Task<> task, const char *what);
 
     // The program's requests for local work: the reply maps, and the work itself.
@@ -178,13 +180,21 @@ private:
     QCoro::Task<ValueMap> cleanLocally(ValueMap arguments);
 
     AppControllerOptions m_options;
-    std::unique_ptr<NativeBridge> m_bridge;
-    std::unique_ptr<HistoryStore> m_history;
-    std::unique_ptr<PreferencesStore> m_preferences;
-    std::unique_ptr<ModelManager> m_models;
-    std::unique_ptr<LocalEngines> m_engines;
-    std::unique_ptr<DownloadManager> m_downloads;
-    std::unique_ptr<CaptureIntake> m_capture;
+    // The parts are shared with the shutdown, which keeps them alive until it
+    // has released them in order, even when the controller is destroyed first.
+    struct Parts;
+    Parts parts() const;
+    static QCoro::Task<> shutDown(Parts parts, QString selectedTranscriptionModelId, std::shared_ptr<Completion> startup);
+    void beginTermination();
+
+    std::shared_ptr<NativeBridge> m_bridge;
+    std::shared_ptr<HistoryStore> m_history;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::shared_ptr<ModelManager> m_models;
+    std::shared_ptr<LocalEngines> m_engines;
+    std::shared_ptr<DownloadManager> m_downloads;
+    std::shared_ptr<CaptureIntake> m_capture;
+    std::shared_ptr<Completion> m_startup;  // present while initialize() runs
 
     bool m_isInitialized = false;
     std::optional<QString> m_initializationError;

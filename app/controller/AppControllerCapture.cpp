@@ -11,9 +11,12 @@
 #include "inference/TranscriptionEngine.h"
 #include "models/ModelManager.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 namespace quillory {
 
@@ -112,21 +115,31 @@ QCoro::Task<> AppController::playAudio(HistoryEntry entry) {
 
 QCoro::Task<> AppController::deleteEntry(HistoryEntry entry) {
     QPointer<AppController> self(this);
+    // A failure to delete the row leaves the entry where it is, on disk and on screen.
+    const std::optional<RecordingsKept> kept = co_await m_history->remove(entry.id);
+    if (!self) co_return;
     m_entries.removeIf([&](const HistoryEntry &candidate) { return candidate.id == entry.id; });
     entriesChanged();
-    co_await m_history->remove(entry);
-    if (self) notify();
+    if (kept) reportRecordingsKept(*kept);
+    notify();
 }
 
 QCoro::Task<> AppController::clearHistory() {
     QPointer<AppController> self(this);
     co_await m_bridge->stopAudio();
     if (!self) co_return;
-    co_await m_history->clear();
+    const RecordingsKept kept = co_await m_history->clear();
     if (!self) co_return;
     m_entries.clear();
     entriesChanged();
+    reportRecordingsKept(kept);
     notify();
+}
+
+void AppController::reportRecordingsKept(const RecordingsKept &kept) {
+    if (kept.isEmpty()) return;
+    qCWarning(lcController).noquote() << kept.description();
+    m_capture->setStatusMessage(kept.description());
 }
 
 }  // namespace quillory

@@ -32,7 +32,7 @@ QString newEntryId(const DateTime &createdAt) {
 
 CaptureIntake::CaptureIntake(Owner &owner, HistoryStore &history, std::chrono::milliseconds phaseFallbackDelay,
                              QObject *parent)
-    : QObject(parent), m_owner(owner), m_history(history), m_fallbackDelay(phaseFallbackDelay) {}
+    : QObject(parent), m_owner(&owner), m_history(history), m_fallbackDelay(phaseFallbackDelay) {}
 
 CaptureIntake::~CaptureIntake() = default;
 
@@ -49,6 +49,12 @@ bool CaptureIntake::isBusy() const {
     default:
         return false;
     }
+}
+
+void CaptureIntake::ownerGone(AppSettings settings, CleanupStyle style) {
+    m_owner = nullptr;
+    m_lastSettings = std::move(settings);
+    m_lastStyle = std::move(style);
 }
 
 void CaptureIntake::beginCapture(CaptureKind kind) {
@@ -104,42 +110,59 @@ QCoro::Task<> CaptureIntake::handle(NativeCaptureEvent event) {
     if (event.message) m_statusMessage = *event.message;
 
     if (m_phase == CapturePhase::permissionRequired) {
-        m_owner.showSection(AppSection::settings);
-        co_await m_owner.refreshPermissions();
-        if (!self) co_return;
+        if (m_owner) {
+            m_owner->showSection(AppSection::settings);
+            co_await m_owner->refreshPermissions();
+            if (!self) co_return;
+        }
     } else if (m_phase == CapturePhase::complete) {
-        co_await store(event);
+        // Whatever storing does, the screens learn of the capture and the phase falls back.
+        try {
+            co_await store(event);
+        } catch (const std::exception &) {
+            if (!self) co_return;
+            const QString failure = describeException(std::current_exception());
+            qCWarning(lcController).noquote() << u"The capture could not be stored in the history: "_s + failure;
+            m_statusMessage = u"The capture could not be stored in the history: "_s + failure;
+        }
         if (!self) co_return;
         m_liveTranscript = event.finalText.value_or(event.transcript.value_or(QString()));
-        m_owner.showSection(event.mode == captureKindName(CaptureKind::note) ? AppSection::notes : AppSection::library);
+        if (m_owner) {
+            m_owner->showSection(event.mode == captureKindName(CaptureKind::note) ? AppSection::notes : AppSection::library);
+        }
         scheduleFallback();
     } else if (m_phase == CapturePhase::noSpeech) {
         m_liveTranscript.clear();
         scheduleFallback();
     }
-    m_owner.captureChanged();
+    captureChanged();
 }
 
 void CaptureIntake::scheduleFallback() {
     const quint64 generation = m_phaseGeneration;
     QTimer::singleShot(m_fallbackDelay, this, [this, generation] {
-        if (m_owner.terminating() || generation != m_phaseGeneration) return;
+        if (terminating() || generation != m_phaseGeneration) return;
         m_phase = CapturePhase::idle;
-        m_owner.captureChanged();
+        captureChanged();
     });
 }
 
 QCoro::Task<> CaptureIntake::store(NativeCaptureEvent event) {
     QPointer<CaptureIntake> self(this);
     std::optional<QString> audioPath = event.audioPath;
-    if (!m_owner.settings().keepAudio && audioPath) {
-        if (::unlink(QFile::encodeName(*audioPath).constData()) != 0 && errno != ENOENT) {
-            throw FileSystemException(u"Cannot delete file"_s, *audioPath, errno);
+    if (!settings().keepAudio && audioPath) {
+        if (::unlink(QFile::encodeName(*audioPath).constData()) == 0 || errno == ENOENT) {
+            audioPath.reset();
+        } else {
+            // The entry keeps pointing at the recording that is still there, so
+            // that deleting the entry can remove it later.
+            const QString failure = FileSystemException(u"Cannot delete file"_s, *audioPath, errno).displayText();
+            qCWarning(lcController).noquote() << u"The recording could not be deleted: "_s + failure;
+            m_statusMessage = u"The recording could not be deleted: "_s + failure;
         }
-        audioPath.reset();
     }
     const DateTime createdAt = event.createdAt.value_or(DateTime::now());
-    const CleanupStyle style = m_owner.selectedStyle();
+    const CleanupStyle style = selectedStyle();
     HistoryEntry entry{
         .id = newEntryId(createdAt),
         .createdAt = createdAt,
@@ -159,8 +182,7 @@ QCoro::Task<> CaptureIntake::store(NativeCaptureEvent event) {
         .cleanupModelName = event.cleanupModelName,
     };
     co_await m_history.insert(entry);
-    if (!self) co_return;
-    m_owner.captureStored(std::move(entry));
+    if (self && m_owner) m_owner->captureStored(std::move(entry));
 }
 
 }  // namespace quillory

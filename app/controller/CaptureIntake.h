@@ -65,6 +65,10 @@ public:
     // A capture is somewhere between recording and delivery.
     bool isBusy() const;
 
+    // The owner is going away: events still queued are stored with these
+    // settings and style, and nobody is told about them any more.
+    void ownerGone(AppSettings settings, CleanupStyle style);
+
     // The window asks for a capture of `kind`.
     void beginCapture(CaptureKind kind);
     void setStatusMessage(QString message) { m_statusMessage = std::move(message); }
@@ -79,7 +83,16 @@ private:
     QCoro::Task<> store(NativeCaptureEvent event);
     void scheduleFallback();
 
-    Owner &m_owner;
+    const AppSettings &settings() const { return m_owner ? m_owner->settings() : m_lastSettings; }
+    CleanupStyle selectedStyle() const { return m_owner ? m_owner->selectedStyle() : m_lastStyle; }
+    bool terminating() const { return !m_owner || m_owner->terminating(); }
+    void captureChanged() const {
+        if (m_owner) m_owner->captureChanged();
+    }
+
+    Owner *m_owner;
+    AppSettings m_lastSettings;
+    CleanupStyle m_lastStyle;
     HistoryStore &m_history;
     std::chrono::milliseconds m_fallbackDelay;
 

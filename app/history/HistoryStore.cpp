@@ -8,12 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QLoggingCategory>
+
 #include <cerrno>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillory {
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcHistory, "quillory.history", QtInfoMsg)
 
 namespace {
 
@@ -74,21 +80,57 @@ void migrate(SqliteDatabase &database, int fromVersion) {
     }
 }
 
-void deleteFileIfExists(const QString &path) {
-    QFile file(path);
-    if (!file.exists()) return;
-    if (!file.remove() && QFileInfo::exists(path)) {
-        throw FileSystemException(u"Cannot delete file"_s, path, errno);
-    }
-}
-
-QStringList insertColumns() {
+QStringList rowColumns() {
     QStringList names;
     for (const auto &[name, value] : HistoryEntry().toMap()) names << name;
     return names;
 }
 
+int userVersion(SqliteDatabase &database) {
+    return int(valueAt(database.query(u"PRAGMA user_version"_s).front(), u"user_version"_s).toInt().value_or(0));
+}
+
+bool isInside(const QString &path, const QString &root) { return path == root || path.startsWith(root + u'/'); }
+
+// Deletes a recording the history owns: a regular file, not a link, inside the
+// Recordings folder (physically too: no folder on the way may lead elsewhere).
+// Anything else is left where it is and noted. A file already gone is fine.
+void deleteRecording(const QString &path, const QString &recordingsDirectory, RecordingsKept &kept) {
+    const QFileInfo file(path);
+    if (file.isRelative()) {  // it would name a file wherever Quillory happens to run
+        kept.leftInPlace << path;
+        return;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0) {
+        if (errno != ENOENT) kept.failures << FileSystemException(u"Cannot delete file"_s, path, errno).displayText();
+        return;
+    }
+    const QString root = QDir::cleanPath(recordingsDirectory);
+    const QString physicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString physicalFolder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const bool owned = S_ISREG(status.st_mode) && isInside(QDir::cleanPath(path), root) && !physicalRoot.isEmpty()
+                       && isInside(physicalFolder, physicalRoot);
+    if (!owned) {
+        kept.leftInPlace << path;
+        return;
+    }
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        kept.failures << FileSystemException(u"Cannot delete file"_s, path, errno).displayText();
+    }
+}
+
 }  // namespace
+
+QString RecordingsKept::description() const {
+    QStringList sentences;
+    for (const QString &path : leftInPlace) {
+        sentences << u"The recording "_s + path + u" was left in place: only files in the Recordings folder are deleted with the history."_s;
+    }
+    sentences << failures;
+    return sentences.join(u'\n');
+}
 
 HistoryStore::HistoryStore(QString databasePath) : m_databasePath(std::move(databasePath)) {
     m_worker.setMaxThreadCount(1);
@@ -103,26 +145,33 @@ QString HistoryStore::databasePathIn(const QString &supportDirectory) {
     return supportDirectory + u"/quillory.sqlite"_s;
 }
 
+QString HistoryStore::recordingsDirectory() const {
+    return QFileInfo(m_databasePath).absolutePath() + u"/Recordings"_s;
+}
+
 std::shared_ptr<SqliteDatabase> HistoryStore::openDatabase() const {
     if (!m_database) throw StateError(u"HistoryStore.initialize must be called first."_s);
     return m_database;
 }
 
 QCoro::Task<> HistoryStore::initialize() {
-    auto open = [path = m_databasePath] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+    auto open = [path = m_databasePath]() -> std::shared_ptr<SqliteDatabase> {
+        const QFileInfo file(path);
+        QDir().mkpath(file.absolutePath());
+        // Nothing can be written into a read-only folder (not even SQLite's
+        // journal), but the history can still be read.
+        if (file.exists() && !QFileInfo(file.absolutePath()).isWritable()) return SqliteDatabase::openImmutable(path);
         std::shared_ptr<SqliteDatabase> database = SqliteDatabase::open(path);
+        // The write lock only when there is something to create or migrate, so
+        // that reading never waits for another Quillory that is writing.
+        if (userVersion(*database) >= kSchemaVersion) return database;
         database->transaction([&database] {
-            const int version = int(valueAt(database->query(u"PRAGMA user_version"_s).front(), u"user_version"_s)
-                                        .toInt()
-                                        .value_or(0));
-            if (version == kSchemaVersion) return;
+            const int version = userVersion(*database);
+            if (version >= kSchemaVersion) return;  // another process was first
             if (version == 0) {
                 createSchema(*database);
-            } else if (version < kSchemaVersion) {
-                migrate(*database, version);
             } else {
-                return;  // a newer Quillory's database: leave it as it is
+                migrate(*database, version);
             }
             database->execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
         });
@@ -133,7 +182,7 @@ QCoro::Task<> HistoryStore::initialize() {
 
 QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
     auto work = [database = openDatabase(), entry = std::move(entry)] {
-        static const QStringList columns = insertColumns();
+        static const QStringList columns = rowColumns();
         const ValueMap row = entry.toMap();
         ValueList arguments;
         for (const QString &column : columns) arguments.push_back(valueAt(row, column));
@@ -145,40 +194,79 @@ QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
     co_await runInBackground(&m_worker, std::move(work));
 }
 
-QCoro::Task<QList<HistoryEntry>> HistoryStore::loadEntries() {
-    auto work = [database = openDatabase()] {
-        QList<HistoryEntry> entries;
+QCoro::Task<LoadedHistory> HistoryStore::loadEntries() {
+    auto work = [database = openDatabase(), path = m_databasePath] {
+        LoadedHistory history;
+        const auto skip = [&history, &path](const ValueMap &row, const QString &reason) {
+            const QString id = valueAt(row, u"id"_s).toText().value_or(u"(without id)"_s);
+            history.damagedIds << id;
+            // The reason names the column; the row's text never goes to the log.
+            qCWarning(lcHistory).noquote() << u"History row %1 in %2 is damaged and was skipped: %3"_s.arg(id, path, reason);
+        };
         const QString count = u"SELECT count(*) AS n FROM history"_s;
-        entries.reserve(*valueAt(database->query(count).front(), u"n"_s).toInt());
-        database->forEachRow(u"SELECT * FROM history ORDER BY created_at DESC"_s, {},
-                             [&entries](const ValueMap &row) { entries.append(HistoryEntry::fromMap(row)); });
-        return entries;
+        history.entries.reserve(*valueAt(database->query(count).front(), u"n"_s).toInt());
+        // The known columns by name: a newer Quillory's table may hold more.
+        static const QString select =
+            u"SELECT "_s + rowColumns().join(u", "_s) + u" FROM history ORDER BY created_at DESC"_s;
+        database->forEachRow(
+            select, {},
+            [&history, &skip](const ValueMap &row) {
+                try {
+                    history.entries.append(HistoryEntry::fromMap(row));
+                } catch (const FormatException &error) {
+                    skip(row, error.message());
+                }
+            },
+            [&skip](const ValueMap &row, const QString &column) {
+                skip(row, u"\""_s + column + u"\" holds binary data"_s);
+            });
+        return history;
     };
     co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
-QCoro::Task<> HistoryStore::remove(HistoryEntry entry) {
-    auto work = [database = openDatabase(), entry = std::move(entry)] {
-        database->execute(u"DELETE FROM history WHERE id = ?"_s, {entry.id});
-        if (entry.audioPath) deleteFileIfExists(*entry.audioPath);
+QCoro::Task<std::optional<RecordingsKept>> HistoryStore::remove(QString id) {
+    auto work = [database = openDatabase(), id = std::move(id),
+                 recordings = recordingsDirectory()]() -> std::optional<RecordingsKept> {
+        std::optional<QString> audioPath;
+        bool found = false;
+        database->transaction([&] {
+            database->forEachRow(
+                u"SELECT audio_path FROM history WHERE id = ?"_s, {id},
+                [&](const ValueMap &row) {
+                    found = true;
+                    audioPath = valueAt(row, u"audio_path"_s).toText();
+                },
+                [&](const ValueMap &, const QString &) { found = true; });
+            database->execute(u"DELETE FROM history WHERE id = ?"_s, {id});
+        });
+        if (!found) return std::nullopt;
+        RecordingsKept kept;
+        if (audioPath) deleteRecording(*audioPath, recordings, kept);
+        return kept;
     };
-    co_await runInBackground(&m_worker, std::move(work));
+    co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
-QCoro::Task<> HistoryStore::clear() {
-    auto work = [database = openDatabase()] {
+QCoro::Task<RecordingsKept> HistoryStore::clear() {
+    auto work = [database = openDatabase(), recordings = recordingsDirectory()] {
         // The paths are read in the deleting transaction, so a row inserted
         // meanwhile can neither be missed nor leave its audio behind.
         QStringList audioPaths;
         database->transaction([&database, &audioPaths] {
-            for (const ValueMap &row : database->query(u"SELECT audio_path FROM history"_s)) {
-                if (auto path = valueAt(row, u"audio_path"_s).toText()) audioPaths << *path;
-            }
+            database->forEachRow(
+                u"SELECT audio_path FROM history"_s, {},
+                [&audioPaths](const ValueMap &row) {
+                    if (auto path = valueAt(row, u"audio_path"_s).toText()) audioPaths << *path;
+                },
+                [](const ValueMap &, const QString &) {});
             database->execute(u"DELETE FROM history"_s);
         });
-        for (const QString &path : audioPaths) deleteFileIfExists(path);
+        RecordingsKept kept;
+        for (const QString &path : audioPaths) deleteRecording(path, recordings, kept);
+        return kept;
     };
-    co_await runInBackground(&m_worker, std::move(work));
+    co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
 QCoro::Task<> HistoryStore::close() {

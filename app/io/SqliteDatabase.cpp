@@ -2,7 +2,11 @@
 
 #include "channel/Errors.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace quillory {
 
@@ -43,6 +47,9 @@ void bind(sqlite3 *handle, sqlite3_stmt *statement, int index, const Value &valu
     if (result != SQLITE_OK) fail(handle, result);
 }
 
+// A column value Value cannot carry.
+struct UnsupportedColumn {};
+
 Value column(sqlite3_stmt *statement, int index) {
     switch (sqlite3_column_type(statement, index)) {
     case SQLITE_INTEGER: return Value(static_cast<qint64>(sqlite3_column_int64(statement, index)));
@@ -52,11 +59,22 @@ Value column(sqlite3_stmt *statement, int index) {
         return Value(QString::fromUtf8(text, sqlite3_column_bytes(statement, index)));
     }
     case SQLITE_NULL: return Value();
-    default: throw DatabaseException(u"BLOB columns are not supported"_s, SQLITE_MISMATCH);
+    default: throw UnsupportedColumn{};
     }
 }
 
 }  // namespace
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openImmutable(const QString &path) {
+    sqlite3 *handle = nullptr;
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setQuery(u"immutable=1"_s);
+    const int result = sqlite3_open_v2(uri.toEncoded().constData(), &handle,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(handle));
+    if (result != SQLITE_OK) fail(handle, result);
+    return database;
+}
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path) {
     sqlite3 *handle = nullptr;
@@ -84,7 +102,8 @@ std::vector<ValueMap> SqliteDatabase::query(const QString &sql, const ValueList 
 }
 
 void SqliteDatabase::forEachRow(const QString &sql, const ValueList &arguments,
-                                const std::function<void(const ValueMap &)> &visit) {
+                                const std::function<void(const ValueMap &)> &visit,
+                                const std::function<void(const ValueMap &, const QString &)> &unreadable) {
     sqlite3_stmt *raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (const int result = sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &raw, nullptr);
@@ -106,8 +125,23 @@ void SqliteDatabase::forEachRow(const QString &sql, const ValueList &arguments,
         const int result = sqlite3_step(raw);
         if (result == SQLITE_DONE) break;
         if (result != SQLITE_ROW) fail(m_handle, result);
-        for (int i = 0; i < columns; ++i) *slots[std::size_t(i)] = column(raw, i);
-        visit(row);
+        std::optional<int> unsupported;
+        for (int i = 0; i < columns; ++i) {
+            try {
+                *slots[std::size_t(i)] = column(raw, i);
+            } catch (const UnsupportedColumn &) {
+                *slots[std::size_t(i)] = Value();
+                if (!unsupported) unsupported = i;
+            }
+        }
+        if (!unsupported) {
+            visit(row);
+        } else if (unreadable) {
+            unreadable(row, names[std::size_t(*unsupported)]);
+        } else {
+            throw DatabaseException(u"BLOB columns are not supported ("_s + names[std::size_t(*unsupported)] + u')',
+                                    SQLITE_MISMATCH);
+        }
     }
 }
 

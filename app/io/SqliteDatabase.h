@@ -30,6 +30,9 @@ class SqliteDatabase {
 public:
     // Opens or creates the file (write-ahead journal, 5 s busy timeout).
     static std::unique_ptr<SqliteDatabase> open(const QString &path);
+    // Opens an existing file that nothing may change while it is open (a file
+    // in a folder that cannot be written): reads need no lock or journal file.
+    static std::unique_ptr<SqliteDatabase> openImmutable(const QString &path);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
@@ -38,7 +41,11 @@ public:
     // Every result row, keyed by column name.
     std::vector<ValueMap> query(const QString &sql, const ValueList &arguments = {});
     // As query, one row at a time: the map passed to `visit` is reused for the next row.
-    void forEachRow(const QString &sql, const ValueList &arguments, const std::function<void(const ValueMap &)> &visit);
+    // A row holding a value `Value` cannot carry (a BLOB) throws, unless
+    // `unreadable` is given: it then gets the row (that column null) and the
+    // column's name instead of `visit`.
+    void forEachRow(const QString &sql, const ValueList &arguments, const std::function<void(const ValueMap &)> &visit,
+                    const std::function<void(const ValueMap &, const QString &)> &unreadable = {});
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; a failure rolls back and is rethrown.
     template <typename Body>

@@ -71,6 +71,12 @@ std::optional<qint64> PreferencesFile::Snapshot::intValue(const QString &key) co
     return static_cast<qint64>(value->get<std::int64_t>());
 }
 
+std::optional<QString> PreferencesFile::Snapshot::json(const QString &key) const {
+    const ordered_json *value = find(key);
+    if (!value) return std::nullopt;
+    return QString::fromStdString(value->dump());
+}
+
 std::optional<QString> PreferencesFile::Snapshot::textValue(const QString &key) const {
     const ordered_json *value = find(key);
     if (!value) return std::nullopt;

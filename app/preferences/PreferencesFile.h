@@ -27,6 +27,8 @@ public:
         std::optional<bool> boolValue(const QString &key) const;
         std::optional<qint64> intValue(const QString &key) const;
         std::optional<QString> textValue(const QString &key) const;
+        // The stored value as compact JSON, whatever its type; nothing when absent.
+        std::optional<QString> json(const QString &key) const;
 
     private:
         friend class PreferencesFile;

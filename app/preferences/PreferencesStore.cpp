@@ -1,6 +1,13 @@
 #include "PreferencesStore.h"
 
+#include "base/Background.h"
+#include "io/AtomicFile.h"
 #include "styles/CleanupPrompts.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <map>
 
@@ -8,6 +15,8 @@ namespace quillory {
 
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
+
+Q_LOGGING_CATEGORY(lcPreferences, "quillory.preferences", QtInfoMsg)
 
 namespace {
 
@@ -100,6 +109,24 @@ QCoro::Task<QList<CleanupStyle>> PreferencesStore::loadStyles() {
 }
 
 QCoro::Task<> PreferencesStore::saveStyles(QList<CleanupStyle> styles) {
+    const PreferencesFile::Snapshot stored = co_await m_file.read();
+    const std::optional<QString> storedJson = stored.json(kCustomStyles);
+    std::optional<QString> storedText;
+    try {
+        storedText = stored.textValue(kCustomStyles);
+    } catch (const std::exception &) {
+        // Not a text at all: damaged, backed up below.
+    }
+    if (storedJson && (!storedText || isDamagedStyleList(*storedText))) {
+        // The user's styles may still be in there: never overwrite them unkept.
+        const QString backup = QFileInfo(m_file.path()).absolutePath() + u"/custom-styles-backup-"_s
+                               + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s) + u".json"_s;
+        auto keep = [backup, content = storedText.value_or(*storedJson)] {
+            writeFileAtomically(backup, content.toUtf8());
+        };
+        co_await runInBackground(QThreadPool::globalInstance(), std::move(keep));
+        qCWarning(lcPreferences).noquote() << u"The stored style list was damaged; it was kept in "_s + backup;
+    }
     ValueMap values{{kCustomStyles, encodeStylesToStore(styles)}};
     co_await m_file.write(std::move(values));
 }
@@ -114,32 +141,57 @@ QCoro::Task<> PreferencesStore::setOnboardingComplete() {
     co_await m_file.write(std::move(values));
 }
 
-QList<CleanupStyle> PreferencesStore::mergeStoredStyles(const QString &storedJson) {
-    try {
-        const QByteArray utf8 = storedJson.toUtf8();
-        const ordered_json decoded = ordered_json::parse(utf8.begin(), utf8.end());
-        if (!decoded.is_array()) return builtInCleanupStyles();
+namespace {
 
-        std::map<QString, CleanupStyle> overrides;
-        QList<CleanupStyle> custom;
-        for (const ordered_json &element : decoded) {
-            CleanupStyle style = CleanupStyle::fromJson(element);
-            if (findBuiltInCleanupStyle(style.id)) {
-                style.isBuiltIn = true;
-                overrides.insert_or_assign(style.id, std::move(style));
-            } else if (!style.isBuiltIn) {
-                custom.append(std::move(style));
-            }
+// The stored list's elements; nothing when the text is no JSON list.
+std::optional<ordered_json> decodeStyleList(const QString &storedJson) {
+    const QByteArray utf8 = storedJson.toUtf8();
+    ordered_json decoded = ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_array()) return std::nullopt;
+    return decoded;
+}
+
+}  // namespace
+
+bool PreferencesStore::isDamagedStyleList(const QString &storedJson) {
+    const auto decoded = decodeStyleList(storedJson);
+    if (!decoded) return true;
+    for (const ordered_json &element : *decoded) {
+        try {
+            CleanupStyle::fromJson(element);
+        } catch (const std::exception &) {
+            return true;
         }
-        QList<CleanupStyle> styles;
-        for (const CleanupStyle &builtIn : builtInCleanupStyles()) {
-            const auto override = overrides.find(builtIn.id);
-            styles.append(override != overrides.end() ? override->second : builtIn);
-        }
-        return styles + custom;
-    } catch (const std::exception &) {
-        return builtInCleanupStyles();
     }
+    return false;
+}
+
+QList<CleanupStyle> PreferencesStore::mergeStoredStyles(const QString &storedJson) {
+    const auto decoded = decodeStyleList(storedJson);
+    if (!decoded) return builtInCleanupStyles();
+
+    std::map<QString, CleanupStyle> overrides;
+    QList<CleanupStyle> custom;
+    for (const ordered_json &element : *decoded) {
+        CleanupStyle style;
+        try {
+            style = CleanupStyle::fromJson(element);
+        } catch (const std::exception &) {
+            continue;  // one damaged style must not hide the others
+        }
+        if (findBuiltInCleanupStyle(style.id)) {
+            style.isBuiltIn = true;
+            overrides.insert_or_assign(style.id, std::move(style));
+        } else if (!style.isBuiltIn) {
+            custom.append(std::move(style));
+        }
+    }
+    QList<CleanupStyle> styles;
+    for (const CleanupStyle &builtIn : builtInCleanupStyles()) {
+        const auto override = overrides.find(builtIn.id);
+        styles.append(override != overrides.end() ? override->second : builtIn);
+    }
+    return styles + custom;
 }
 
 QString PreferencesStore::encodeStylesToStore(const QList<CleanupStyle> &styles) {

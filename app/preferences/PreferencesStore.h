@@ -27,9 +27,12 @@ public:
     QCoro::Task<> saveSettings(AppSettings settings);
 
     // The built-in styles (with the user's overrides) in built-in order, then the
-    // user's own styles. A damaged stored list reads as the built-in styles.
+    // user's own styles. A stored element that does not convert is skipped; a
+    // stored list that does not parse at all reads as the built-in styles.
     QCoro::Task<QList<CleanupStyle>> loadStyles();
-    // Stores only the user's own styles and the built-in styles whose content changed.
+    // Stores only the user's own styles and the built-in styles whose content
+    // changed. A stored list that was damaged is first copied into a backup file
+    // beside the preferences ("custom-styles-backup-<UTC time>.json").
     QCoro::Task<> saveStyles(QList<CleanupStyle> styles);
 
     QCoro::Task<bool> onboardingComplete();
@@ -37,6 +40,8 @@ public:
 
     // The style list that "custom_styles" describes (pure; for tests and tools).
     static QList<CleanupStyle> mergeStoredStyles(const QString &storedJson);
+    // The stored list holds something the styles' reading has to skip.
+    static bool isDamagedStyleList(const QString &storedJson);
     // The "custom_styles" text for a style list.
     static QString encodeStylesToStore(const QList<CleanupStyle> &styles);
 

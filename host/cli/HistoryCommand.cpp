@@ -72,6 +72,15 @@ std::optional<HistoryEntry> findEntry(const QList<HistoryEntry> &entries, const 
     return std::nullopt;
 }
 
+// Says which rows could not be read, and how to get rid of one.
+void reportDamagedRows(const LoadedHistory &history, const QString &databasePath) {
+    if (history.damagedIds.isEmpty()) return;
+    standardError() << u"%1 damaged history entries in %2 were skipped: %3. `quillory history delete ID` removes one."_s
+                           .arg(history.damagedIds.size())
+                           .arg(databasePath, history.damagedIds.join(u", "_s))
+                    << Qt::endl;
+}
+
 QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
     const QString databasePath = HistoryStore::databasePathIn(AppPaths::supportDirectory());
     // Reading an absent history creates nothing.
@@ -86,21 +95,26 @@ QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
     std::exception_ptr failure;
     try {
         co_await store.initialize();
-        const QList<HistoryEntry> entries = co_await store.loadEntries();
-        if (action == u"list") {
-            const QString kind = parser->value(u"kind"_s);
-            const std::optional<CaptureKind> filter =
-                kind.isEmpty() ? std::nullopt : std::optional(captureKindFromStorage(kind));
-            printList(HistorySearchIndex(entries).search(entries, filter, parser->value(u"search"_s)).toList(),
-                      parser->isSet(u"json"_s));
+        if (action == u"delete") {
+            // By id, so that a damaged row can be deleted too.
+            const std::optional<RecordingsKept> kept = co_await store.remove(id);
+            if (!kept) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
+            standardOutput() << u"Deleted "_s << id << u'.' << Qt::endl;
+            if (!kept->isEmpty()) standardError() << kept->description() << Qt::endl;
         } else {
-            const std::optional<HistoryEntry> entry = findEntry(entries, id);
-            if (!entry) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
-            if (action == u"show") {
-                printEntry(*entry);
+            const LoadedHistory history = co_await store.loadEntries();
+            reportDamagedRows(history, databasePath);
+            const QList<HistoryEntry> &entries = history.entries;
+            if (action == u"list") {
+                const QString kind = parser->value(u"kind"_s);
+                const std::optional<CaptureKind> filter =
+                    kind.isEmpty() ? std::nullopt : std::optional(captureKindFromStorage(kind));
+                printList(HistorySearchIndex(entries).search(entries, filter, parser->value(u"search"_s)).toList(),
+                          parser->isSet(u"json"_s));
             } else {
-                co_await store.remove(*entry);
-                standardOutput() << u"Deleted "_s << id << u'.' << Qt::endl;
+                const std::optional<HistoryEntry> entry = findEntry(entries, id);
+                if (!entry) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
+                printEntry(*entry);
             }
         }
     } catch (...) {

@@ -104,7 +104,7 @@ TEST(EventLoopResponsiveness, LoadingALongHistory) {
     fillHistory(store.databasePath(), 100'000);
 
     LoopWatch watch;
-    const QList<HistoryEntry> entries = watch.run(store.loadEntries());
+    const QList<HistoryEntry> entries = watch.run(store.loadEntries()).entries;
     EXPECT_EQ(entries.size(), 100'000);
     watch.expectResponsive("history");
     await(store.close());

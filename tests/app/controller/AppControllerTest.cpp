@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -121,6 +122,7 @@ struct StoredSettingsCase {
     QString expectedCleanup;
     QString expectedTranscription;
     QString storedCleanupAfterwards;  // what the preferences hold after start-up
+    QString storedStyleAfterwards;
 };
 
 class StoredSettings : public AppControllerTest, public ::testing::WithParamInterface<StoredSettingsCase> {};
@@ -139,6 +141,7 @@ TEST_P(StoredSettings, AreNormalisedAtStartUp) {
     EXPECT_EQ(app.settings().cleanupModelId, row.expectedCleanup);
     EXPECT_EQ(app.settings().transcriptionModelId, row.expectedTranscription);
     EXPECT_EQ(storedSettings().cleanupModelId, row.storedCleanupAfterwards);
+    EXPECT_EQ(storedSettings().selectedStyleId, row.storedStyleAfterwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,19 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A missing style is replaced in memory only: nothing else needed saving.
         StoredSettingsCase{"MissingStyleBecomesClear", u"gone"_s, u"apple-foundation"_s, u"apple-speech"_s, false,
-                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s},
+                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s, u"gone"_s},
+        // Another repair saves the settings, and the missing style with them.
+        StoredSettingsCase{"MissingStyleIsSavedWithAnotherRepair", u"gone"_s, u"corvel-cleanup-lfm25-350m"_s,
+                           u"apple-speech"_s, false, u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s,
+                           u"apple-foundation"_s, u"clear"_s},
         StoredSettingsCase{"RetiredModelBecomesAppleFoundation", u"concise"_s, u"corvel-cleanup-lfm25-350m"_s,
                            u"apple-speech"_s, false, u"concise"_s, u"apple-foundation"_s, u"apple-speech"_s,
-                           u"apple-foundation"_s},
+                           u"apple-foundation"_s, u"concise"_s},
         StoredSettingsCase{"OldQwenBecomesInstalledGeneral", u"clear"_s, u"qwen35-4b-general"_s, u"apple-speech"_s,
-                           true, u"clear"_s, kCleanup, u"apple-speech"_s, kCleanup},
+                           true, u"clear"_s, kCleanup, u"apple-speech"_s, kCleanup, u"clear"_s},
         StoredSettingsCase{"OldQwenWithoutGeneralBecomesAppleFoundation", u"clear"_s, u"qwen35-2b-transcriber"_s,
                            u"apple-speech"_s, false, u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s,
-                           u"apple-foundation"_s},
+                           u"apple-foundation"_s, u"clear"_s},
         StoredSettingsCase{"DeletedWhisperBecomesAppleSpeech", u"clear"_s, u"apple-foundation"_s, kWhisper, false,
-                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s},
+                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s, u"clear"_s},
         StoredSettingsCase{"UnknownCleanupIdIsKept", u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, false,
-                           u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, u"someone-elses-model"_s}),
+                           u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, u"someone-elses-model"_s,
+                           u"clear"_s}),
     CaseName());
 
 TEST_F(AppControllerTest, StartUpTalksToTheHostAndPreloadsTheSelectedModels) {
@@ -312,18 +320,75 @@ TEST_F(AppControllerTest, StylesAreSavedSelectedAndDeleted) {
 // ---- shutdown
 
 TEST_F(AppControllerTest, ShutdownRunsOnceAndLaterHostRequestsAreRefused) {
-    install(kWhisper);
-    storeSettings([](AppSettings &settings) { settings.transcriptionModelId = kWhisper; });
+    host.answer(u"isParakeetModelInstalled"_s, Value(true));
+    storeSettings([](AppSettings &settings) { settings.transcriptionModelId = kParakeet; });
     AppController &app = start();
+    ASSERT_EQ(app.settings().transcriptionModelId, kParakeet);
+    host.hold(u"unloadParakeetModel"_s);
     QCoro::Task<> first = app.prepareForTermination();
     QCoro::Task<> second = app.prepareForTermination();
+    ASSERT_TRUE(waitUntil([&] { return !host.callsOf(u"unloadParakeetModel"_s).isEmpty(); }));
+    host.release(u"unloadParakeetModel"_s);
     await(std::move(second));
     await(std::move(first));
-    EXPECT_TRUE(app.terminating());
-    const ValueMap refused = invoke(u"localModelTranscription"_s, {{u"modelId"_s, kWhisper}, {u"audioPath"_s, u"/a.wav"_s}});
-    EXPECT_EQ(valueAt(refused, u"error"_s), Value(u"The local transcription service is unavailable."_s));
     await(app.prepareForTermination());
+    EXPECT_TRUE(app.terminating());
+    EXPECT_EQ(host.callsOf(u"unloadParakeetModel"_s).size(), 1) << "one shutdown, however often it was asked for";
+
+    const qsizetype callsBefore = host.calls().size();
+    EXPECT_EQ(invoke(u"localModelTranscription"_s, {{u"modelId"_s, kParakeet}, {u"audioPath"_s, u"/a.wav"_s}}),
+              (ValueMap{{u"success"_s, false}, {u"error"_s, u"The local transcription service is unavailable."_s}}));
+    EXPECT_EQ(invoke(u"localModelCleanup"_s, {{u"modelId"_s, kCleanup}, {u"transcript"_s, u"x"_s}}),
+              (ValueMap{{u"success"_s, false}, {u"error"_s, u"The local cleanup service is unavailable."_s}}));
+    EXPECT_EQ(host.calls().size(), callsBefore) << "after shutdown nothing reaches the host";
     controller.reset();
+}
+
+// The window's teardown disposes the controller and destroys it at once, while
+// its shutdown is still running; start-up may still be running too. Whatever
+// is left runs on the parts, never on freed memory (the sanitizer build checks).
+TEST_F(AppControllerTest, CanBeDestroyedRightAfterDispose) {
+    start();
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"before the end"_s}}});
+    controller->dispose();
+    controller.reset();
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 500; });
+
+    install(kCleanup);
+    storeSettings([](AppSettings &settings) { settings.cleanupModelId = kCleanup; });
+    start();
+    controller->dispose();
+    controller.reset();
+    EXPECT_TRUE(waitUntil([] { return childProcessesNamed(u"llama-server"_s).isEmpty(); }));
+}
+
+TEST_F(AppControllerTest, CanBeDestroyedWhileStarting) {
+    {
+        HistoryStore stored(HistoryStore::databasePathIn(support()));
+        await(stored.initialize());
+        HistoryEntry entry;
+        entry.id = u"kept"_s;
+        entry.rawTranscript = entry.finalText = u"kept"_s;
+        await(stored.insert(entry));
+        await(stored.close());
+    }
+    controller = std::make_unique<AppController>(
+        host.libraryMessenger(), AppControllerOptions{.supportDirectory = support(),
+                                                      .preferencesFile = preferencesPath(),
+                                                      .llamaServerPath = AppPaths::llamaServerProgram(),
+                                                      .catalog = tinyCatalog()});
+    QCoro::Task<> starting = controller->initialize();
+    processEvents();
+    controller.reset();
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 500; });
+    HistoryStore stored(HistoryStore::databasePathIn(support()));
+    await(stored.initialize());
+    EXPECT_EQ(await(stored.loadEntries()).entries.size(), 1);
+    await(stored.close());
 }
 
 // ---- capture intake
@@ -349,7 +414,7 @@ TEST_F(AppControllerTest, ACompleteEventBecomesAHistoryEntry) {
 
     HistoryStore stored(HistoryStore::databasePathIn(support()));
     await(stored.initialize());
-    EXPECT_EQ(await(stored.loadEntries()), app.entries());
+    EXPECT_EQ(await(stored.loadEntries()).entries, app.entries());
     await(stored.close());
 }
 
@@ -366,21 +431,32 @@ TEST_F(AppControllerTest, CapturesAtTheSameInstantGetDistinctIdsAndDroppedAudioI
     EXPECT_EQ(app.entries()[0].createdAt, app.entries()[1].createdAt);
     EXPECT_EQ(app.entries()[0].audioPath, std::nullopt);
     EXPECT_FALSE(QFile::exists(audio));
+    HistoryStore stored(HistoryStore::databasePathIn(support()));
+    await(stored.initialize());
+    const LoadedHistory rows = await(stored.loadEntries());
+    ASSERT_EQ(rows.entries.size(), 2);
+    EXPECT_EQ(rows.entries[0].audioPath, std::nullopt) << "the stored row keeps no path either";
+    await(stored.close());
 }
 
 TEST_F(AppControllerTest, EventsAreHandledInOrderAndAFailureDoesNotStopTheQueue) {
     storeSettings([](AppSettings &settings) { settings.keepAudio = false; });
     AppController &app = start();
-    // Deleting a non-empty directory fails, so storing this capture fails.
+    // Deleting a non-empty directory fails: the capture is stored all the same,
+    // keeping its recording, and the failure is reported.
     const QString stubborn = directory.filePath(u"stubborn"_s);
     QDir().mkpath(stubborn + u"/inside"_s);
-    host.sendEvent({{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}, {u"mode"_s, u"note"_s},
-                    {u"heldShortcut"_s, true}});
-    host.sendEvent({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"lost"_s}, {u"audioPath"_s, stubborn}});
-    host.sendEvent({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"kept"_s}});
-    ASSERT_TRUE(waitUntil([&] { return !app.entries().isEmpty(); }));
-    processEvents();
+    send({{{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}, {u"mode"_s, u"note"_s},
+           {u"heldShortcut"_s, true}},
+          {{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"not lost"_s}, {u"audioPath"_s, stubborn}}});
     ASSERT_EQ(app.entries().size(), 1);
+    EXPECT_EQ(app.entries().first().finalText, u"not lost"_s);
+    EXPECT_EQ(app.entries().first().audioPath, stubborn);
+    EXPECT_TRUE(app.statusMessage().startsWith(u"The recording could not be deleted: FileSystemException: "_s))
+        << app.statusMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return app.phase() == protocol::CapturePhase::idle; }, 3000)) << "the fall-back ran";
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"kept"_s}}});
+    ASSERT_EQ(app.entries().size(), 2);
     EXPECT_EQ(app.entries().first().finalText, u"kept"_s);
 
     send({{{u"phase"_s, u"recording"_s}, {u"recordingActive"_s, true}, {u"mode"_s, u"note"_s},
@@ -473,10 +549,31 @@ TEST_F(AppControllerTest, ToggleCaptureStartsStopsOrAsksForPermissions) {
     EXPECT_EQ(host.calls().last().method, u"stopRecording"_s);
 }
 
+TEST_F(AppControllerTest, ClearingDeletesWhatItCanAndSaysWhatItLeft) {
+    AppController &app = start();
+    const QString outside = directory.filePath(u"elsewhere/precious.wav"_s);
+    const QString folderInPlace = support() + u"/Recordings/voice-folder.wav"_s;
+    const QString recording = support() + u"/Recordings/voice-1.wav"_s;
+    writeBytes(outside, "RIFF");
+    writeBytes(recording, "RIFF");
+    QDir().mkpath(folderInPlace);
+    send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"one"_s}, {u"audioPath"_s, outside}},
+          {{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"two"_s}, {u"audioPath"_s, folderInPlace}},
+          {{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"three"_s}, {u"audioPath"_s, recording}}});
+    const int before = notifications;
+    await(app.clearHistory());
+    EXPECT_TRUE(app.entries().isEmpty());
+    EXPECT_GT(notifications, before);
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(app.statusMessage().contains(outside)) << app.statusMessage().toStdString();
+    EXPECT_TRUE(app.statusMessage().contains(folderInPlace)) << app.statusMessage().toStdString();
+}
+
 TEST_F(AppControllerTest, DeletingAndClearingRemoveRowsAndAudio) {
     AppController &app = start();
-    const QString first = directory.filePath(u"first.wav"_s);
-    const QString second = directory.filePath(u"second.wav"_s);
+    const QString first = support() + u"/Recordings/first.wav"_s;
+    const QString second = support() + u"/Recordings/second.wav"_s;
     writeBytes(first, "RIFF");
     writeBytes(second, "RIFF");
     send({{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"one"_s}, {u"audioPath"_s, first}},
@@ -491,6 +588,66 @@ TEST_F(AppControllerTest, DeletingAndClearingRemoveRowsAndAudio) {
     EXPECT_TRUE(app.entries().isEmpty());
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_EQ(host.callsOf(u"stopAudio"_s).size(), 1);
+}
+
+// ---- permissions and the host's window
+
+TEST_F(AppControllerTest, PermissionsAreRequestedReadAgainAndNeverTwiceAtOnce) {
+    host.answer(u"bootstrap"_s, Value(ValueMap{{u"microphone"_s, u"notDetermined"_s}}));
+    AppController &app = start();
+    ASSERT_FALSE(app.onboardingComplete());
+
+    // A request: the system's prompt, a moment for it to settle, the new state, the window forward.
+    const qsizetype before = host.calls().size();
+    host.answer(u"requestPermission"_s, Value(true));
+    host.answer(u"permissionStatus"_s, Value(grantedPermissions()));
+    await(app.requestPermission(u"microphone"_s));
+    QStringList sequence;
+    for (qsizetype i = before; i < host.calls().size(); ++i) sequence << host.calls()[i].method;
+    EXPECT_EQ(sequence, QStringList({u"requestPermission"_s, u"permissionStatus"_s, u"showWindow"_s, u"showWindow"_s}));
+    EXPECT_EQ(host.callsOf(u"requestPermission"_s).last().arguments, Value(ValueMap{{u"type"_s, u"microphone"_s}}));
+    EXPECT_TRUE(app.permissions().microphoneReady());
+
+    // A second refresh while one is under way asks the host nothing more.
+    host.hold(u"permissionStatus"_s);
+    QCoro::Task<> running = app.refreshPermissions();
+    await(app.refreshPermissions());
+    EXPECT_TRUE(app.refreshingPermissions());
+    host.release(u"permissionStatus"_s);
+    await(std::move(running));
+    EXPECT_FALSE(app.refreshingPermissions());
+    EXPECT_EQ(host.callsOf(u"permissionStatus"_s).size(), 2);
+
+    // A capture that lacks a permission shows the settings and reads the permissions again.
+    send({{{u"phase"_s, u"permissionRequired"_s}, {u"recordingActive"_s, false},
+           {u"message"_s, u"Microphone access is off."_s}}});
+    EXPECT_EQ(app.section(), AppSection::settings);
+    EXPECT_EQ(app.statusMessage(), u"Microphone access is off."_s);
+    EXPECT_EQ(host.callsOf(u"permissionStatus"_s).size(), 3);
+
+    await(app.revealModelsDirectory());
+    EXPECT_EQ(host.callsOf(u"revealPath"_s).last().arguments,
+              Value(ValueMap{{u"path"_s, app.modelManager().modelsDirectory()}}));
+}
+
+TEST_F(AppControllerTest, TheAcceleratorNeedsItsModelAndItsRemovalReloadsTheModel) {
+    AppController &app = start();
+    EXPECT_EQ(failureOf(app.downloadModel(kWhisperEncoderModelId)),
+              u"Bad state: Download Whisper Large-v3-Turbo Q5 before its Core ML accelerator."_s);
+
+    install(kWhisper);
+    controller.reset();
+    AppController &restarted = start();
+    await(restarted.activateTranscriptionModel(kWhisper));
+    ASSERT_TRUE(restarted.transcriptionEngineLoaded());
+    std::optional<QString> activating;
+    QObject::connect(&restarted, &AppController::changed, &restarted, [&] {
+        if (restarted.activatingModelId()) activating = restarted.activatingModelId();
+    });
+    await(restarted.removeModel(kWhisperEncoderModelId));
+    EXPECT_EQ(activating, kWhisperEncoderModelId) << "the model was reloaded without its accelerator";
+    EXPECT_TRUE(restarted.transcriptionEngineLoaded());
+    EXPECT_EQ(restarted.activatingModelId(), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -55,8 +57,11 @@ protected:
         return *valueAt(openRaw()->query(u"PRAGMA user_version"_s).front(), u"user_version"_s).toInt();
     }
 
-    QString touch(const QString &name) const {
-        const QString path = directory.filePath(name);
+    // A file in the Recordings folder, where the recordings the history owns live.
+    QString touch(const QString &name) const { return touchFile(directory.filePath(u"Recordings/"_s + name)); }
+
+    static QString touchFile(const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return path;
@@ -109,7 +114,7 @@ TEST_F(HistoryStoreTest, MigratesAVersion1TableAddingTheSixColumnsInOrder) {
                                                u"total_tokens"_s, u"tokens_per_second"_s}));
     EXPECT_EQ(userVersion(), 4);
 
-    const QList<HistoryEntry> entries = await(store.loadEntries());
+    const QList<HistoryEntry> entries = await(store.loadEntries()).entries;
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kind, CaptureKind::note);
     EXPECT_EQ(entries[0].transcriptionDurationMs, 0);
@@ -157,7 +162,7 @@ TEST_F(HistoryStoreTest, InsertsOrReplacesAndLoadsNewestFirst) {
     replacement.tokensPerSecond = 33.5;
     await(store.insert(replacement));
 
-    const QList<HistoryEntry> entries = await(store.loadEntries());
+    const QList<HistoryEntry> entries = await(store.loadEntries()).entries;
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].id, u"c"_s);
     EXPECT_EQ(entries[1], replacement);
@@ -173,14 +178,15 @@ TEST_F(HistoryStoreTest, DeletesRowsWithTheirAudio) {
     await(store.insert(entry(u"3"_s, u"2025-03-04T11:00:00Z"_s, touch(u"voice-3.wav"_s))));
     await(store.insert(entry(u"4"_s, u"2025-03-04T12:00:00Z"_s)));
 
-    await(store.remove(entry(u"1"_s, u"2025-03-04T09:00:00Z"_s, first)));
+    EXPECT_TRUE(await(store.remove(u"1"_s))->isEmpty());
     EXPECT_FALSE(QFile::exists(first));
     // Its audio was already gone: the row still goes, without an error.
-    await(store.remove(entry(u"2"_s, u"2025-03-04T10:00:00Z"_s, directory.filePath(u"voice-gone.wav"_s))));
-    EXPECT_EQ(await(store.loadEntries()).size(), 2);
+    EXPECT_TRUE(await(store.remove(u"2"_s))->isEmpty());
+    EXPECT_EQ(await(store.loadEntries()).entries.size(), 2);
+    EXPECT_FALSE(await(store.remove(u"2"_s)).has_value()) << "no such row any more";
 
-    await(store.clear());
-    EXPECT_TRUE(await(store.loadEntries()).isEmpty());
+    EXPECT_TRUE(await(store.clear()).isEmpty());
+    EXPECT_TRUE(await(store.loadEntries()).entries.isEmpty());
     EXPECT_FALSE(QFile::exists(directory.filePath(u"voice-3.wav"_s)));
     EXPECT_TRUE(QFile::exists(kept));
 }
@@ -191,7 +197,7 @@ TEST_F(HistoryStoreTest, RefusesWorkBeforeInitializeAndClosesIdempotently) {
             switch (attempt) {
             case 0: await(store.insert(entry(u"x"_s, u"2025-01-01"_s))); break;
             case 1: await(store.loadEntries()); break;
-            case 2: await(store.remove(entry(u"x"_s, u"2025-01-01"_s))); break;
+            case 2: await(store.remove(u"x"_s)); break;
             case 3: await(store.clear()); break;
             }
             ADD_FAILURE() << "operation " << attempt << " ran before initialize";
@@ -206,16 +212,117 @@ TEST_F(HistoryStoreTest, RefusesWorkBeforeInitializeAndClosesIdempotently) {
     EXPECT_THROW(await(store.loadEntries()), StateError);
 }
 
-TEST_F(HistoryStoreTest, ARowThatDoesNotConvertFailsTheLoadButNotAClear) {
+TEST_F(HistoryStoreTest, DamagedRowsAreSkippedAndCanBeDeleted) {
     await(store.initialize());
     const QString audio = touch(u"voice-broken.wav"_s);
     await(store.insert(entry(u"broken"_s, u"2025-03-04T09:00:00Z"_s, audio)));
-    openRaw()->execute(u"UPDATE history SET created_at = 'someday'"_s);
-    EXPECT_THROW(await(store.loadEntries()), FormatException);
+    await(store.insert(entry(u"binary"_s, u"2025-03-04T10:00:00Z"_s)));
+    await(store.insert(entry(u"good"_s, u"2025-03-04T11:00:00Z"_s)));
+    openRaw()->execute(u"UPDATE history SET created_at = '2025-03-05 lunchtime' WHERE id = 'broken'"_s);
+    openRaw()->execute(u"UPDATE history SET raw_transcript = x'00ff' WHERE id = 'binary'"_s);
 
-    await(store.clear());
-    EXPECT_TRUE(await(store.loadEntries()).isEmpty());
-    EXPECT_FALSE(QFile::exists(audio));
+    const LoadedHistory history = await(store.loadEntries());
+    ASSERT_EQ(history.entries.size(), 1);
+    EXPECT_EQ(history.entries[0].id, u"good"_s);
+    EXPECT_EQ(history.damagedIds, QStringList({u"broken"_s, u"binary"_s}));  // newest first, as the rows
+
+    EXPECT_TRUE(await(store.remove(u"broken"_s)).has_value());
+    EXPECT_FALSE(QFile::exists(audio)) << "a damaged row's recording goes with it";
+    EXPECT_EQ(await(store.loadEntries()).damagedIds, QStringList{u"binary"_s});
+    EXPECT_TRUE(await(store.clear()).isEmpty());
+    EXPECT_TRUE(await(store.loadEntries()).entries.isEmpty());
+}
+
+TEST_F(HistoryStoreTest, DeletesOnlyRecordingsItOwns) {
+    QTemporaryDir elsewhere;
+    const QString outside = touchFile(elsewhere.filePath(u"precious.txt"_s));
+    const QString owned = touch(u"voice-1.wav"_s);
+    const QString linked = directory.filePath(u"Recordings/voice-link.wav"_s);
+    ASSERT_TRUE(QFile::link(outside, linked));
+    QDir().mkpath(elsewhere.filePath(u"folder"_s));
+    const QString linkedFolder = directory.filePath(u"Recordings/linked"_s);
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u"folder"_s), linkedFolder));
+    const QString behindLinkedFolder = touchFile(elsewhere.filePath(u"folder/voice-2.wav"_s));
+    const QString folderInPlace = directory.filePath(u"Recordings/voice-3.wav"_s);
+    QDir().mkpath(folderInPlace);
+    const QString later = touch(u"voice-4.wav"_s);
+
+    struct Row {
+        const char *name;
+        QString audioPath;
+        bool deleted;
+    };
+    const std::vector<Row> rows{
+        {"fileOutsideTheDataFolder", outside, false},
+        {"relativePath", u"quillory.sqlite"_s, false},
+        {"theDatabaseItself", databasePath(), false},
+        {"dotDotOutOfRecordings", directory.filePath(u"Recordings/../quillory.sqlite"_s), false},
+        {"linkToAFileOutside", linked, false},
+        {"fileBehindALinkedFolder", linkedFolder + u"/voice-2.wav"_s, false},
+        {"folderInPlaceOfARecording", folderInPlace, false},
+        {"recording", owned, true},
+        {"recordingAfterTheFailures", later, true},
+    };
+    await(store.initialize());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        await(store.insert(entry(QString::fromLatin1(rows[i].name), u"2025-03-04T09:00:0%1Z"_s.arg(i), rows[i].audioPath)));
+    }
+    const std::optional<RecordingsKept> kept = await(store.remove(u"fileOutsideTheDataFolder"_s));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->leftInPlace, QStringList{outside});
+    EXPECT_TRUE(kept->description().contains(outside));
+
+    const RecordingsKept cleared = await(store.clear());
+    EXPECT_TRUE(await(store.loadEntries()).entries.isEmpty());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.audioPath == outside) continue;
+        EXPECT_EQ(cleared.leftInPlace.contains(row.audioPath), !row.deleted);
+    }
+    EXPECT_FALSE(QFile::exists(owned));
+    EXPECT_FALSE(QFile::exists(later));
+    for (const QString &survivor : {outside, behindLinkedFolder, databasePath(), folderInPlace}) {
+        EXPECT_TRUE(QFileInfo::exists(survivor)) << survivor.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(cleared.failures.isEmpty());
+    await(store.initialize());  // the database survived
+}
+
+TEST_F(HistoryStoreTest, ReadsANewerDatabaseByColumnName) {
+    {
+        auto database = openRaw();
+        database->execute(u"CREATE TABLE history (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, kind TEXT NOT NULL, "
+                          "audio_path TEXT, raw_transcript TEXT NOT NULL, final_text TEXT NOT NULL, "
+                          "style_id TEXT NOT NULL, style_name TEXT NOT NULL, duration_ms INTEGER NOT NULL, "
+                          "model_used INTEGER NOT NULL, transcription_duration_ms INTEGER NOT NULL DEFAULT 0, "
+                          "cleanup_duration_ms INTEGER NOT NULL DEFAULT 0, total_tokens INTEGER, "
+                          "tokens_per_second REAL, cleanup_model_id TEXT, cleanup_model_name TEXT, waveform BLOB)"_s);
+        database->execute(u"INSERT INTO history (id, created_at, kind, raw_transcript, final_text, style_id, "
+                          "style_name, duration_ms, model_used, waveform) VALUES ('1', '2025-03-04T09:15:27.000Z', "
+                          "'note', 'raw', 'Final.', 'clear', 'Clear', 1200, 0, x'0102')"_s);
+        database->execute(u"PRAGMA user_version = 99"_s);
+    }
+    await(store.initialize());
+    const LoadedHistory history = await(store.loadEntries());
+    ASSERT_EQ(history.entries.size(), 1);
+    EXPECT_EQ(history.entries[0].finalText, u"Final."_s);
+    EXPECT_TRUE(history.damagedIds.isEmpty());
+    EXPECT_EQ(userVersion(), 99);
+}
+
+TEST_F(HistoryStoreTest, OpensAndReadsWhileAnotherProcessWrites) {
+    await(store.initialize());
+    await(store.insert(entry(u"1"_s, u"2025-03-04T09:00:00Z"_s)));
+    await(store.close());
+    // Another connection holds the write lock for as long as the reader takes.
+    auto writer = openRaw();
+    writer->execute(u"BEGIN IMMEDIATE"_s);
+    HistoryStore reader(databasePath());
+    await(reader.initialize());
+    EXPECT_EQ(await(reader.loadEntries()).entries.size(), 1);
+    writer->execute(u"ROLLBACK"_s);
+    await(reader.close());
 }
 
 TEST_F(HistoryStoreTest, AWriterKilledMidInsertLeavesAUsableDatabase) {
@@ -235,7 +342,7 @@ TEST_F(HistoryStoreTest, AWriterKilledMidInsertLeavesAUsableDatabase) {
         EXPECT_EQ(valueAt(check.front(), u"integrity_check"_s), Value(u"ok"_s));
         HistoryStore reopened(databasePath());
         await(reopened.initialize());
-        EXPECT_GE(await(reopened.loadEntries()).size(), stored);  // every acknowledged row survived
+        EXPECT_GE(await(reopened.loadEntries()).entries.size(), stored);  // every acknowledged row survived
         await(reopened.close());
     }
 }

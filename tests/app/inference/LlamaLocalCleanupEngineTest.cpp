@@ -21,6 +21,7 @@ using namespace quillory::test;
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
 using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 namespace {
 
@@ -126,10 +127,12 @@ protected:
         QFile file(directory.filePath(u"record.json"_s));
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject{};
     }
-    std::unique_ptr<LlamaLocalCleanupEngine> makeEngine(const char *mode) {
+    // The start-up limit is generous (the stand-in is a Python script, slow to
+    // start on a loaded machine) except where a test waits for it to pass.
+    std::unique_ptr<LlamaLocalCleanupEngine> makeEngine(const char *mode, milliseconds startupTimeout = seconds(30)) {
         qputenv("FAKE_LLAMA_MODE", mode);
         return std::make_unique<LlamaLocalCleanupEngine>(LlamaCleanupOptions{
-            .serverPath = fakeLlamaServerProgram(), .startupTimeout = milliseconds(1500), .closeGrace = milliseconds(300)});
+            .serverPath = fakeLlamaServerProgram(), .startupTimeout = startupTimeout, .closeGrace = milliseconds(300)});
     }
 
     QTemporaryDir directory;
@@ -161,7 +164,7 @@ TEST_F(FakeLlamaServerTest, AServerThatDiesMidRequestFailsThatCleanupOnly) {
 }
 
 TEST_F(FakeLlamaServerTest, AServerThatNeverGetsReadyIsKilled) {
-    const auto engine = makeEngine("never-ready");
+    const auto engine = makeEngine("never-ready", milliseconds(1500));
     EXPECT_EQ(failureOf(engine->load(tinyDescriptor(), u"/models/tiny.gguf"_s)),
               u"Bad state: The local inference runtime did not become ready within 1 seconds."_s);
     const qint64 pid = record().value(u"pid"_s).toInteger();

@@ -157,13 +157,38 @@ TEST(PreferencesStoreMerge, ReadsStoredStyleLists) {
 
     for (const QString &damaged : {u"not json"_s, u"{}"_s, u"[1]"_s, uR"([{"id":"x"}])"_s}) {
         EXPECT_EQ(PreferencesStore::mergeStoredStyles(damaged), builtIns) << damaged.toStdString();
+        EXPECT_TRUE(PreferencesStore::isDamagedStyleList(damaged)) << damaged.toStdString();
     }
+    EXPECT_FALSE(PreferencesStore::isDamagedStyleList(u"[]"_s));
 }
 
 TEST_F(PreferencesStoreTest, ADamagedStyleListLoadsTheBuiltInsAndStaysStored) {
     writeFile(R"({"app.custom_styles":"[{\"id\": oops"})");
     EXPECT_EQ(await(store.loadStyles()), builtInCleanupStyles());
     EXPECT_EQ(storedStyles(), uR"([{"id": oops)"_s);
+}
+
+TEST_F(PreferencesStoreTest, ADamagedStyleKeepsTheOthersAndTheListIsBackedUpBeforeItIsReplaced) {
+    const QString list = uR"([{"id":"mine","name":"Mine","description":"d","prompt":"p","colorValue":2},)"
+                         uR"({"id":"broken","name":"Broken","description":"d","prompt":"p","colorValue":"red"},)"
+                         uR"({"id":"ours","name":"Ours","description":"d","prompt":"p","colorValue":3}])"_s;
+    writeFile(QByteArray::fromStdString(nlohmann::ordered_json{{"app.custom_styles", list.toStdString()}}.dump()));
+    const QList<CleanupStyle> loaded = await(store.loadStyles());
+    ASSERT_EQ(loaded.size(), builtInCleanupStyles().size() + 2);
+    EXPECT_EQ(loaded[5].id, u"mine"_s);
+    EXPECT_EQ(loaded[6].id, u"ours"_s);
+
+    await(store.saveStyles(loaded));
+    const QStringList backups = QDir(directory.filePath(u"Quillory"_s)).entryList({u"custom-styles-backup-*.json"_s});
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(directory.filePath(u"Quillory/"_s + backups.first()));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(backup.readAll()), list) << "the damaged style can still be recovered";
+    EXPECT_EQ(await(store.loadStyles()), loaded);
+
+    // A healthy list is replaced without a backup.
+    await(store.saveStyles(builtInCleanupStyles()));
+    EXPECT_EQ(QDir(directory.filePath(u"Quillory"_s)).entryList({u"custom-styles-backup-*.json"_s}).size(), 1);
 }
 
 TEST_F(PreferencesStoreTest, OnboardingFlagIsWrittenTrue) {

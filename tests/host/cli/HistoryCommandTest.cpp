@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 using namespace quillory;
@@ -73,7 +74,7 @@ TEST_F(HistoryCommandTest, ListsNewestFirstWithTheWindowsSearchRule) {
 }
 
 TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
-    const QString audio = data.filePath(u"voice-b.wav"_s);
+    const QString audio = data.filePath(u"Recordings/voice-b.wav"_s);
     writeBytes(audio, "RIFF");
     HistoryEntry withAudio = entry(u"b"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"call the bank"_s);
     withAudio.audioPath = audio;
@@ -121,6 +122,62 @@ TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {
     EXPECT_EQ(old.code, 0) << old.errors.toStdString();
     EXPECT_TRUE(old.output.startsWith(u"old  "_s));
     EXPECT_TRUE(old.output.contains(u"from version one"_s));
+}
+
+TEST_F(HistoryCommandTest, LeavesFilesOutsideTheRecordingsFolderAndSaysSo) {
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(u"thesis.odt"_s);
+    writeBytes(precious, "years of work");
+    HistoryEntry pointingOutside = entry(u"x"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"hostile"_s);
+    pointingOutside.audioPath = precious;
+    HistoryEntry pointingAtTheDatabase = entry(u"y"_s, u"2026-12-03T09:00:00Z"_s, CaptureKind::note, u"hostile"_s);
+    pointingAtTheDatabase.audioPath = database();
+    store({pointingOutside, pointingAtTheDatabase, entry(u"z"_s, u"2026-12-04T09:00:00Z"_s, CaptureKind::note, u"kept"_s)});
+
+    for (const QString &id : {u"x"_s, u"y"_s}) {
+        const CommandOutcome deleted = run({u"delete"_s, id});
+        EXPECT_EQ(deleted.code, 0) << deleted.errors.toStdString();
+        EXPECT_EQ(deleted.output, u"Deleted "_s + id + u".\n"_s);
+        EXPECT_TRUE(deleted.errors.contains(u"was left in place"_s)) << deleted.errors.toStdString();
+    }
+    EXPECT_EQ(readBytes(precious), "years of work");
+    const CommandOutcome rest = run({u"list"_s});
+    EXPECT_EQ(rest.code, 0) << rest.errors.toStdString();
+    EXPECT_TRUE(rest.output.startsWith(u"z  "_s)) << "the history survived";
+}
+
+TEST_F(HistoryCommandTest, SkipsDamagedRowsAndDeletesThem) {
+    store({entry(u"good"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::note, u"fine"_s),
+           entry(u"bad"_s, u"2026-12-02T09:00:00Z"_s, CaptureKind::note, u"secret words"_s)});
+    QProcess sqlite;
+    sqlite.start(u"sqlite3"_s, {database(), u"UPDATE history SET created_at = '2025-03-05 lunchtime' WHERE id = 'bad'"_s});
+    ASSERT_TRUE(sqlite.waitForFinished());
+
+    const CommandOutcome listed = run({u"list"_s});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_TRUE(listed.output.startsWith(u"good  "_s));
+    EXPECT_TRUE(listed.errors.contains(u"1 damaged history entries in "_s + database() + u" were skipped: bad."_s))
+        << listed.errors.toStdString();
+    EXPECT_FALSE(listed.errors.contains(u"secret"_s)) << "a row's text never goes to a message";
+
+    EXPECT_EQ(run({u"delete"_s, u"bad"_s}).code, 0);
+    const CommandOutcome clean = run({u"list"_s});
+    EXPECT_TRUE(clean.errors.isEmpty()) << clean.errors.toStdString();
+}
+
+TEST_F(HistoryCommandTest, ReadsAHistoryInAReadOnlyFolder) {
+    store({entry(u"a"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::note, u"readable"_s)});
+    // The folder mounted read-only in a private mount namespace, as on a read-only medium.
+    QProcess process;
+    QProcessEnvironment environment = quilloryEnvironment(data.path());
+    process.setProcessEnvironment(environment);
+    const QString folder = data.path();
+    process.start(u"unshare"_s, {u"--mount"_s, u"sh"_s, u"-c"_s,
+                                 u"mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && exec \"$1\" history list"_s,
+                                 folder, QStringLiteral(QUILLORY_PATH)});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(u"readable"_s));
 }
 
 }  // namespace
