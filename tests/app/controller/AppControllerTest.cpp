@@ -362,6 +362,11 @@ TEST_F(AppControllerTest, CanBeDestroyedRightAfterDispose) {
     controller->dispose();
     controller.reset();
     EXPECT_TRUE(waitUntil([] { return childProcessesNamed(u"llama-server"_s).isEmpty(); }));
+    // The shutdown ends by closing the history, which removes its write-ahead
+    // log; nothing of it may be left suspended when the test ends.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(HistoryStore::databasePathIn(support()) + u"-wal"_s); }));
+    settle.restart();
+    waitUntil([&] { return settle.elapsed() > 200; });
 }
 
 TEST_F(AppControllerTest, CanBeDestroyedWhileStarting) {
