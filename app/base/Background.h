@@ -36,7 +36,11 @@ QCoro::Task<std::invoke_result_t<Work>> runInBackground(QThreadPool *pool, Work 
                 return std::current_exception();
             }
         });
-    detail::Outcome<Result> outcome = co_await future;
+    // Awaited as a QFuture<void>, then taken: awaiting the typed future would copy
+    // the result, and a copy of a large or deeply nested value is costly or worse.
+    QFuture<void> finished(future);
+    co_await finished;
+    detail::Outcome<Result> outcome = future.takeResult();
     if (auto *error = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*error);
     if constexpr (!std::is_void_v<Result>) co_return std::move(std::get<0>(outcome));
 }

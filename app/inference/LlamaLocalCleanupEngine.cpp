@@ -21,12 +21,33 @@ namespace quillory {
 
 namespace {
 
+// How long a broken request waits to learn whether the server ended.
+constexpr std::chrono::seconds kServerEndGrace(2);
+
 // A fresh key per server: only this engine's client may use it.
 QString randomApiKey() {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()),
                                           static_cast<qsizetype>(sizeof(words))).toHex());
+}
+
+// The failure an error object in the server's answer stands for.
+StateError responseError(const ordered_json &error) {
+    // The server's own text for an overlong text suggests a setting the user
+    // cannot change; the sizes say what is wrong.
+    const auto type = error.find("type");
+    const auto needed = error.find("n_prompt_tokens");
+    const auto context = error.find("n_ctx");
+    if (type != error.end() && *type == "exceed_context_size_error" && needed != error.end()
+        && needed->is_number_integer() && context != error.end() && context->is_number_integer()) {
+        return StateError(u"The text is too long for the local model: with the cleanup instructions it takes %1 "
+                          u"tokens, and the model's context holds %2."_s.arg(needed->get<qint64>()).arg(context->get<qint64>()));
+    }
+    const auto message = error.find("message");
+    return StateError(message != error.end() && message->is_string()
+                          ? QString::fromStdString(message->get<std::string>())
+                          : u"Local inference failed."_s);
 }
 
 }  // namespace
@@ -132,7 +153,7 @@ QCoro::Task<> LlamaLocalCleanupEngine::unload() {
 }
 
 QCoro::Task<> LlamaLocalCleanupEngine::stopServer() {
-    std::unique_ptr<LlamaServerProcess> server = std::move(m_server);
+    const std::shared_ptr<LlamaServerProcess> server = std::move(m_server);
     forgetServer();
     if (!server) co_return;
     co_await server->close(m_options.closeGrace);
@@ -148,14 +169,25 @@ QCoro::Task<LocalCleanupResult> LlamaLocalCleanupEngine::clean(LocalModelDescrip
         {.role = u"system"_s, .content = localCleanupSystemPrompt()},
         {.role = u"user"_s, .content = localCleanupUserPrompt(style.prompt, transcript)},
     };
-    const ordered_json response =
-        co_await m_client->createChatCompletion(maxTokensFor(transcript), messages, descriptor.modelId);
+    const std::shared_ptr<LlamaServerProcess> server = m_server;
+    ordered_json response;
+    std::exception_ptr brokenRequest;
+    try {
+        response = co_await m_client->createChatCompletion(maxTokensFor(transcript), messages, descriptor.modelId);
+    } catch (const HttpException &) {
+        brokenRequest = std::current_exception();
+    }
+    if (brokenRequest) {
+        // A connection that breaks mid-request most often means the server ended
+        // (its exit may be reported a moment after the connection closed): say how.
+        bool ended = false;
+        if (server) ended = co_await server->hasEnded(kServerEndGrace);
+        if (ended) throw StateError(u"The local inference runtime %1 during the cleanup."_s.arg(server->endDescription()));
+        std::rethrow_exception(brokenRequest);
+    }
 
     if (const auto error = response.find("error"); error != response.end() && error->is_object()) {
-        const auto message = error->find("message");
-        throw StateError(message != error->end() && message->is_string()
-                             ? QString::fromStdString(message->get<std::string>())
-                             : u"Local inference failed."_s);
+        throw responseError(*error);
     }
     const auto choices = response.find("choices");
     if (choices == response.end() || !choices->is_array() || choices->empty() || !choices->front().is_object()) {
@@ -189,8 +221,10 @@ qint64 LlamaLocalCleanupEngine::maxTokensFor(const QString &transcript) {
 
 QString LlamaLocalCleanupEngine::sanitizeOutput(QString text) {
     text = text.trimmed();
-    static const QRegularExpression leadingReasoning(uR"(^<think>[\s\S]*?</think>\s*)"_s,
-                                                     QRegularExpression::CaseInsensitiveOption);
+    // Unicode properties: "\s" also takes the no-break and ideographic spaces.
+    static const QRegularExpression leadingReasoning(
+        uR"(^<think>[\s\S]*?</think>\s*)"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = leadingReasoning.match(text);
     if (match.hasMatch()) text.remove(match.capturedStart(), match.capturedLength());
     if (const qsizetype close = text.indexOf(u"</think>"_s, 0, Qt::CaseInsensitive); close >= 0) {

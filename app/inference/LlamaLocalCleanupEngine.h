@@ -68,7 +68,8 @@ private:
     void forgetServer();
 
     LlamaCleanupOptions m_options;
-    std::unique_ptr<LlamaServerProcess> m_server;
+    // Shared with a cleanup in flight, which asks it how it ended when the request breaks.
+    std::shared_ptr<LlamaServerProcess> m_server;
     QPointer<LlamaServerProcess> m_startingServer;  // owned by the load that starts it
     std::unique_ptr<LocalLlamaChatClient> m_client;
     std::optional<QString> m_modelId;

@@ -21,6 +21,7 @@ namespace quillory {
 namespace {
 
 constexpr qsizetype kRecentLineCount = 12;
+constexpr qsizetype kReportedLineCount = 3;
 
 QString readyLinePattern() { return uR"(listening on http://([0-9.]+):(\d+))"_s; }
 
@@ -97,6 +98,9 @@ void LlamaServerProcess::readOutput() {
         qCDebug(lcLlamaServer).noquote() << line;
         m_recentLines.append(line);
         if (m_recentLines.size() > kRecentLineCount) m_recentLines.removeFirst();
+        if (line.startsWith(u"E "_s) && m_firstErrors.size() < kReportedLineCount) {
+            m_firstErrors.append(line.mid(2).trimmed());
+        }
         if (m_startup) continue;
         static const QRegularExpression ready(readyLinePattern());
         const QRegularExpressionMatch match = ready.match(line);
@@ -110,11 +114,17 @@ void LlamaServerProcess::finishStartup(LlamaServerStartup startup) {
     Q_EMIT startupFinished(startup);
 }
 
-void LlamaServerProcess::onFinished(int exitCode, QProcess::ExitStatus status) {
+void LlamaServerProcess::onFinished() {
     readOutput();
-    const QString how = status == QProcess::CrashExit ? u"crashed"_s : u"exited with code %1"_s.arg(exitCode);
-    finishStartup({.error = u"The local inference runtime %1 while starting: %2"_s.arg(how, recentOutput())});
+    finishStartup({.error = u"The local inference runtime %1 while starting: %2"_s.arg(endDescription(), recentOutput())});
     Q_EMIT exited();
+}
+
+QString LlamaServerProcess::endDescription() const {
+    if (m_stopRequested) return u"was stopped"_s;
+    // After a crash the exit code is the signal's number.
+    if (m_process.exitStatus() == QProcess::CrashExit) return u"was killed by signal %1"_s.arg(m_process.exitCode());
+    return u"exited with code %1"_s.arg(m_process.exitCode());
 }
 
 void LlamaServerProcess::onErrorOccurred(QProcess::ProcessError error) {
@@ -124,19 +134,17 @@ void LlamaServerProcess::onErrorOccurred(QProcess::ProcessError error) {
 }
 
 QString LlamaServerProcess::recentOutput() const {
-    // The server's last error lines name the cause (a model that does not load, a
-    // port in use); without any, its last words.
-    QStringList errors;
-    for (const QString &line : m_recentLines) {
-        if (line.startsWith(u"E "_s)) errors << line.mid(2).trimmed();
-    }
-    const QStringList &lines = errors.isEmpty() ? m_recentLines : errors;
-    if (lines.isEmpty()) return u"no output"_s;
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(u'\n');
+    // The server's first error lines name the cause (a model file that is not
+    // GGUF, a port in use); the ones after only say that loading failed. Without
+    // any, its last words.
+    if (!m_firstErrors.isEmpty()) return m_firstErrors.join(u'\n');
+    if (m_recentLines.isEmpty()) return u"no output"_s;
+    return m_recentLines.mid(std::max<qsizetype>(0, m_recentLines.size() - kReportedLineCount)).join(u'\n');
 }
 
 QCoro::Task<> LlamaServerProcess::close(std::chrono::milliseconds grace) {
     if (m_process.state() == QProcess::NotRunning) co_return;
+    m_stopRequested = true;
     m_process.terminate();
     const bool ended = co_await qCoro(m_process).waitForFinished(grace);
     if (!ended) kill();
@@ -144,7 +152,13 @@ QCoro::Task<> LlamaServerProcess::close(std::chrono::milliseconds grace) {
 
 void LlamaServerProcess::kill() {
     if (m_process.state() == QProcess::NotRunning) return;
+    m_stopRequested = true;
     m_process.kill();  // QProcess reaps it from the event loop, or at destruction
+}
+
+QCoro::Task<bool> LlamaServerProcess::hasEnded(std::chrono::milliseconds grace) {
+    if (m_process.state() == QProcess::NotRunning) co_return true;
+    co_return co_await qCoro(m_process).waitForFinished(grace);
 }
 
 }  // namespace quillory

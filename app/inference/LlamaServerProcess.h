@@ -49,8 +49,13 @@ public:
     // Asks the server to shut down; kills it when it has not ended within `grace`.
     QCoro::Task<> close(std::chrono::milliseconds grace);
     void kill();
+    // Whether the child has ended, or ends within `grace`.
+    QCoro::Task<bool> hasEnded(std::chrono::milliseconds grace);
 
     qint64 processId() const;
+    // How the child ended, for messages: "was stopped" (by close or kill),
+    // "was killed by signal 9", "exited with code 1".
+    QString endDescription() const;
 
 Q_SIGNALS:
     void startupFinished(quillory::LlamaServerStartup startup);
@@ -60,13 +65,15 @@ Q_SIGNALS:
 private:
     void readOutput();
     void finishStartup(LlamaServerStartup startup);
-    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onFinished();
     void onErrorOccurred(QProcess::ProcessError error);
     QString recentOutput() const;
 
     LlamaServerOptions m_options;
     QProcess m_process;
     QStringList m_recentLines;
+    QStringList m_firstErrors;  // the cause tends to come first, the consequences after
+    bool m_stopRequested = false;
     QByteArray m_partialLine;
     std::optional<LlamaServerStartup> m_startup;
 };

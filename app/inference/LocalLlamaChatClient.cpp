@@ -1,6 +1,7 @@
 #include "LocalLlamaChatClient.h"
 
 #include "channel/Errors.h"
+#include "io/JsonReader.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -79,14 +80,9 @@ QCoro::Task<ordered_json> LocalLlamaChatClient::postJson(ordered_json body) {
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         throw HttpException(reply->errorString(), url.toString());
     }
-    const QString text = QString::fromUtf8(reply->readAll());
+    const QByteArray text = reply->readAll();
     if (text.trimmed().isEmpty()) throw FormatException(u"The local inference server returned an empty response."_s);
-    ordered_json decoded;
-    try {
-        decoded = ordered_json::parse(text.toStdString());
-    } catch (const nlohmann::json::parse_error &error) {
-        throw FormatException(QString::fromUtf8(error.what()));
-    }
+    ordered_json decoded = JsonReader::parse(text);
     if (!decoded.is_object()) throw FormatException(u"The local inference server returned an invalid response."_s);
     co_return decoded;
 }

@@ -8,6 +8,8 @@
 
 #include <whisper.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,13 @@ void forwardLog(ggml_log_level level, const char *text, void *) {
     case GGML_LOG_LEVEL_WARN: qCWarning(lcWhisper).noquote() << line; break;
     default: qCDebug(lcWhisper).noquote() << line; break;
     }
+}
+
+// No sample reaches the smallest step of 16-bit audio.
+bool isSilent(const std::vector<float> &samples) {
+    constexpr float kSmallestStep = 1.0f / 32768.0f;
+    return std::none_of(samples.begin(), samples.end(),
+                        [](float sample) { return std::fabs(sample) >= kSmallestStep; });
 }
 
 void installLogOnce() {
@@ -54,11 +63,8 @@ void WhisperLibrary::load(const QString &modelPath) {
     m_modelPath = modelPath;
 }
 
-QString WhisperLibrary::transcribe(const QString &modelPath, const std::vector<float> &samples,
-                                   const WhisperRequest &request) {
-    if (!m_context || m_modelPath != modelPath) load(modelPath);
+whisper_full_params WhisperLibrary::fullParams(const WhisperRequest &request, const QByteArray &language) {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    const QByteArray language = request.language.toUtf8();
     params.n_threads = request.threads;
     params.translate = request.translateToEnglish;
     params.no_timestamps = request.noTimestamps;
@@ -72,7 +78,16 @@ QString WhisperLibrary::transcribe(const QString &modelPath, const std::vector<f
     params.print_progress = false;
     params.print_realtime = false;
     params.print_timestamps = false;
+    return params;
+}
 
+QString WhisperLibrary::transcribe(const QString &modelPath, const std::vector<float> &samples,
+                                   const WhisperRequest &request) {
+    if (!m_context || m_modelPath != modelPath) load(modelPath);
+    // whisper.cpp fails to detect a language in nothing, and may hear words in silence.
+    if (isSilent(samples)) return {};
+    const QByteArray language = request.language.toUtf8();
+    const whisper_full_params params = fullParams(request, language);
     const int status = whisper_full(m_context.get(), params, samples.data(), static_cast<int>(samples.size()));
     if (status != 0) throw EngineError(u"Transcription failed (whisper.cpp error %1)."_s.arg(status));
 

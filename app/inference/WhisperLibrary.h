@@ -6,6 +6,7 @@
 #include <vector>
 
 struct whisper_context;
+struct whisper_full_params;
 
 namespace quillory {
 
@@ -35,12 +36,17 @@ public:
     // (Re)loads `modelPath`, replacing any loaded model: a reload picks up files
     // installed beside the model since.
     void load(const QString &modelPath);
-    // Loads `modelPath` when needed, then transcribes 16 kHz mono samples.
+    // Loads `modelPath` when needed, then transcribes 16 kHz mono samples. No
+    // samples, or silence, are no words (in every language, detected or not).
     QString transcribe(const QString &modelPath, const std::vector<float> &samples,
                        const WhisperRequest &request);
     void unload();
 
     QString loadedModelPath() const { return m_modelPath; }
+
+    // whisper.cpp's parameters for `request`; they point into `language`, the
+    // request's language in UTF-8, which must outlive them.
+    static whisper_full_params fullParams(const WhisperRequest &request, const QByteArray &language);
 
 private:
     struct ContextDeleter {

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "channel/Errors.h"
+#include "io/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,9 +39,13 @@ std::optional<nlohmann::ordered_json> readJsonObject(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    return json;
+    try {
+        nlohmann::ordered_json json = JsonReader::parse(bytes);
+        if (json.is_object()) return json;
+    } catch (const FormatException &) {
+        // malformed: absent
+    }
+    return std::nullopt;
 }
 
 void writeJsonAtomically(const QString &path, const nlohmann::ordered_json &object) {

@@ -8,7 +8,8 @@ namespace quillory {
 
 // Reads a sound file (WAV, FLAC, Ogg… whatever libsndfile opens) as the mono
 // 16 kHz float samples speech models take. Recordings are already in that form;
-// other files are mixed down and resampled.
+// other files are mixed down and resampled, block by block, so that only the
+// result grows with the length of the file.
 namespace AudioFileReader {
 
 inline constexpr int kSpeechSampleRate = 16000;

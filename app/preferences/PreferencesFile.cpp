@@ -3,6 +3,7 @@
 #include "base/Background.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"
+#include "io/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,16 @@ ordered_json readFile(const QString &path) {
     if (!file.exists()) return ordered_json::object();
     if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(u"Cannot open file"_s, path, errno);
     const QByteArray bytes = file.readAll();
-    ordered_json values = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (values.is_discarded() || !values.is_object()) {
-        throw FormatException(u"The preferences file "_s + path
-                              + u" is damaged; fix or remove it to start over with default settings."_s);
+    QString damage;
+    try {
+        ordered_json values = JsonReader::parse(bytes);
+        if (values.is_object()) return values;
+        damage = u"it holds no JSON object"_s;
+    } catch (const FormatException &error) {
+        damage = error.message();
     }
-    return values;
+    throw FormatException(u"The preferences file "_s + path + u" is damaged ("_s + damage
+                          + u"); fix or remove it to start over with default settings."_s);
 }
 
 ordered_json toJson(const Value &value) {

@@ -1,7 +1,9 @@
 #include "PreferencesStore.h"
 
 #include "base/Background.h"
+#include "channel/Errors.h"
 #include "io/AtomicFile.h"
+#include "io/JsonReader.h"
 #include "styles/CleanupPrompts.h"
 
 #include <QDateTime>
@@ -39,13 +41,17 @@ const ShortcutKeys kDictationKeys{u"dictation_shortcut_key_code"_s, u"dictation_
                                   u"dictation_shortcut_label"_s};
 const ShortcutKeys kNoteKeys{u"note_shortcut_key_code"_s, u"note_shortcut_modifiers"_s, u"note_shortcut_label"_s};
 
+// The stored values go through the binding's own rule, which also refuses
+// numbers outside the int range.
 ShortcutBinding loadShortcut(const PreferencesFile::Snapshot &stored, const ShortcutKeys &keys,
                              const ShortcutBinding &fallback) {
-    const auto keyCode = stored.intValue(keys.keyCode);
-    const auto modifiers = stored.intValue(keys.modifiers);
-    const auto label = stored.textValue(keys.label);
-    if (!keyCode || !modifiers || !label || label->isEmpty()) return fallback;
-    return {int(*keyCode), int(*modifiers), *label};
+    const auto asValue = [](const auto &read) { return read ? Value(*read) : Value(); };
+    const ValueMap map{
+        {protocol::key::keyCode, asValue(stored.intValue(keys.keyCode))},
+        {protocol::key::modifiers, asValue(stored.intValue(keys.modifiers))},
+        {protocol::key::keyLabel, asValue(stored.textValue(keys.label))},
+    };
+    return ShortcutBinding::fromMap(map, fallback);
 }
 
 bool sameStyleContent(const CleanupStyle &a, const CleanupStyle &b) {
@@ -145,10 +151,13 @@ namespace {
 
 // The stored list's elements; nothing when the text is no JSON list.
 std::optional<ordered_json> decodeStyleList(const QString &storedJson) {
-    const QByteArray utf8 = storedJson.toUtf8();
-    ordered_json decoded = ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_array()) return std::nullopt;
-    return decoded;
+    try {
+        ordered_json decoded = JsonReader::parse(storedJson.toUtf8());
+        if (decoded.is_array()) return decoded;
+    } catch (const FormatException &) {
+        // not JSON at all
+    }
+    return std::nullopt;
 }
 
 }  // namespace

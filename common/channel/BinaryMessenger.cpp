@@ -21,6 +21,8 @@ BinaryMessenger::~BinaryMessenger() {
         promise.addResult(Reply());
         promise.finish();
     }
+    // Calls still queued for this end die with it undelivered; they are answered too.
+    for (const quint64 callId : m_queued) postReply(callId, Reply());
     for (const quint64 callId : m_answering) postReply(callId, Reply());
 }
 
@@ -44,6 +46,7 @@ QCoro::Task<QByteArray> BinaryMessenger::send(QString channel, QByteArray messag
     QPromise<Reply> &promise = m_awaitingReply[callId];
     promise.start();
     QFuture<Reply> future = promise.future();
+    m_peer->m_queued.insert(callId);
     QMetaObject::invokeMethod(
         m_peer.data(),
         [peer = m_peer, callId, channel, message] {
@@ -57,6 +60,7 @@ QCoro::Task<QByteArray> BinaryMessenger::send(QString channel, QByteArray messag
 }
 
 void BinaryMessenger::deliver(quint64 callId, const QString &channel, const QByteArray &message) {
+    m_queued.erase(callId);
     const auto it = m_handlers.find(channel);
     if (it == m_handlers.end()) {
         postReply(callId, QByteArray());

@@ -50,6 +50,8 @@ private:
     QPointer<BinaryMessenger> m_peer;
     std::map<QString, MessageHandler> m_handlers;
     std::map<quint64, QPromise<Reply>> m_awaitingReply;
+    // The peer's calls to this end: queued for delivery, or being answered.
+    std::set<quint64> m_queued;
     std::set<quint64> m_answering;
     quint64 m_nextCallId = 1;
 };

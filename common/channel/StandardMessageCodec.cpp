@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace quillory {
@@ -78,6 +79,12 @@ qsizetype ByteReader::getSize() {
     if (first < 254) return first;
     if (first == 254) return getScalar<quint16>();
     return static_cast<qsizetype>(getScalar<quint32>());
+}
+
+qsizetype ByteReader::reservable(qsizetype count) {
+    const qsizetype granted = std::clamp<qsizetype>(count, 0, std::min(m_unreserved, remaining()));
+    m_unreserved -= granted;
+    return granted;
 }
 
 void ByteReader::alignTo(qsizetype alignment) {
@@ -160,7 +167,7 @@ Value StandardMessageCodec::readValue(ByteReader &reader) {
         // Every element takes at least one byte: a count beyond what is left is a lie.
         if (count > reader.remaining()) corrupted(u"list is longer than the message"_s);
         ValueList list;
-        list.reserve(static_cast<std::size_t>(count));
+        list.reserve(static_cast<std::size_t>(reader.reservable(count)));
         ++reader.depth;
         for (qsizetype i = 0; i < count; ++i) list.push_back(readValue(reader));
         --reader.depth;

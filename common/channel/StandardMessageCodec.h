@@ -56,6 +56,11 @@ public:
     }
     qsizetype getSize();
     void alignTo(qsizetype alignment);
+    // How many of `count` claimed elements a container may reserve room for. A
+    // message of n bytes holds at most n elements in all its containers together,
+    // so the reservations of nested containers share that one allowance: claims
+    // that overstate their size cannot make them add up to more.
+    qsizetype reservable(qsizetype count);
     // Nesting guard for recursive reads.
     int depth = 0;
 
@@ -64,6 +69,7 @@ private:
 
     const QByteArray &m_bytes;
     qsizetype m_position = 0;
+    qsizetype m_unreserved = m_bytes.size();
 };
 
 }  // namespace quillory

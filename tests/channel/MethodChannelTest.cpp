@@ -109,17 +109,30 @@ TEST_F(MethodChannelTest, ACallNobodyHandlesIsNotImplemented) {
     EXPECT_THROW(test::await(library.invokeMethod(u"unknown"_s)), MissingPluginException);
 }
 
+// The call's outcome once it has one: its failure's text, or "answered".
+QCoro::Task<> noteOutcome(QCoro::Task<Value> call, std::optional<QString> *outcome) {
+    try {
+        co_await std::move(call);
+        *outcome = u"answered"_s;
+    } catch (const std::exception &error) {
+        *outcome = QString::fromUtf8(error.what());
+    }
+}
+
 TEST_F(MethodChannelTest, AReceiverThatGoesAwayStillAnswersEveryCallOnce) {
     host.setMethodCallHandler([this](MethodCall call) { return waitForGate(&gate, std::move(call)); });
-    auto pending = library.invokeMethod(u"slow"_s);
+    std::optional<QString> delivered;
+    std::optional<QString> queued;
+    QCoro::Task<> first = noteOutcome(library.invokeMethod(u"slow"_s), &delivered);
     test::processEvents();  // delivered; the handler now waits
+    QCoro::Task<> second = noteOutcome(library.invokeMethod(u"queued"_s), &queued);  // not delivered yet
 
     hostMessenger.reset();
-    {
-        const auto error = test::thrown<StateError>([&] { test::await(std::move(pending)); });
-        ASSERT_TRUE(error);
-        EXPECT_STREQ(error->what(), "Bad state: The channel test/channel closed before the reply arrived.");
-    }
+    ASSERT_TRUE(test::waitUntil([&] { return delivered && queued; }))
+        << "delivered: " << delivered.value_or(u"no answer"_s).toStdString()
+        << ", queued: " << queued.value_or(u"no answer"_s).toStdString();
+    EXPECT_EQ(*delivered, u"Bad state: The channel test/channel closed before the reply arrived."_s);
+    EXPECT_EQ(*queued, u"Bad state: The channel test/channel closed before the reply arrived."_s);
     gate.open();  // the orphaned handler finishes without a receiver to answer
     test::processEvents();
     EXPECT_THROW(test::await(library.invokeMethod(u"later"_s)), StateError);

@@ -1,6 +1,7 @@
 #include "channel/Errors.h"
 #include "channel/StandardMessageCodec.h"
 #include "channel/StandardMethodCodec.h"
+#include "support/AllocationMeter.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
 
@@ -96,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"trailingBytes", bytes({0, 0})},
         Malformed{"nestedTooDeeply", deeplyNestedList(100'000)}),
     test::CaseName());
+
+// Lists nested as deep as allowed, each claiming as many elements as there are
+// bytes after it, around a run of nulls: every claim is believable on its own.
+QByteArray listsClaimingTheRestOfTheMessage(qsizetype size) {
+    QByteArray message;
+    for (int level = 0; level < 255; ++level) {
+        const qsizetype rest = size - message.size() - 6;
+        message.append(bytes({12, 255}));
+        const auto claimed = static_cast<quint32>(rest);
+        message.append(reinterpret_cast<const char *>(&claimed), sizeof claimed);
+    }
+    message.append(QByteArray(size - message.size(), char(0)));
+    return message;
+}
+
+TEST(StandardMessageCodec, NestedClaimsReserveNoMoreThanTheMessageCanHold) {
+    const QByteArray message = listsClaimingTheRestOfTheMessage(1 << 20);
+    test::AllocationMeter::startMeasuring();
+    EXPECT_THROW(StandardMessageCodec::decode(message), FormatException);
+    // Decoding a message of n one-byte values honestly takes n Values; the lies
+    // may cost a small multiple of that, never one reservation per level.
+    EXPECT_LT(test::AllocationMeter::peakGrowth(), 4 * sizeof(Value) * std::size_t(message.size()));
+}
 
 TEST(StandardMessageCodec, UsesTheStandardWireFormat) {
     EXPECT_EQ(StandardMessageCodec::encode(Value(7)), bytes({3, 7, 0, 0, 0}));

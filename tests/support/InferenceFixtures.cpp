@@ -55,7 +55,7 @@ const QString &tinyLlamaModel() {
 
 QString fakeLlamaServerProgram() { return QStringLiteral(TEST_SUPPORT_DIR) + u"/fake_llama_server.py"_s; }
 
-void writeNoiseWav(const QString &path, double seconds, int sampleRate, int channels) {
+void writeNoiseWav(const QString &path, double seconds, int sampleRate, int channels, int peak) {
     const auto frames = static_cast<quint32>(seconds * sampleRate);
     const quint32 dataBytes = frames * static_cast<quint32>(channels) * 2;
     QFile file(path);
@@ -71,7 +71,7 @@ void writeNoiseWav(const QString &path, double seconds, int sampleRate, int chan
     out << dataBytes;
     QRandomGenerator random(7);
     for (quint32 sample = 0; sample < frames * static_cast<quint32>(channels); ++sample) {
-        out << static_cast<qint16>(random.bounded(-2000, 2000));
+        out << static_cast<qint16>(peak == 0 ? 0 : random.bounded(-peak, peak));
     }
 }
 

@@ -15,8 +15,8 @@ const QString &tinyLlamaModel();
 // behaviour chosen by FAKE_LLAMA_MODE).
 QString fakeLlamaServerProgram();
 
-// 16-bit PCM WAV of quiet noise.
-void writeNoiseWav(const QString &path, double seconds, int sampleRate = 16000, int channels = 1);
+// 16-bit PCM WAV of quiet noise, its samples within ±peak (0: silence).
+void writeNoiseWav(const QString &path, double seconds, int sampleRate = 16000, int channels = 1, int peak = 2000);
 
 // Processes started by this process whose program is `name`, e.g. "llama-server".
 QList<qint64> childProcessesNamed(const QString &name);

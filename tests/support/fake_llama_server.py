@@ -3,11 +3,12 @@
 
 FAKE_LLAMA_MODE chooses what it does:
   never-ready   prints nothing and waits
-  hang-up       listens, reads one request, then dies without answering
+  hang-up       listens, reads one request, then exits (code 9) without answering
+  killed        listens, reads one request, then is killed by SIGKILL
   ignore-term   listens and answers nothing, ignoring SIGTERM
   answer        answers every request with the JSON in FAKE_LLAMA_ANSWER
 FAKE_LLAMA_RECORD names a JSON file where it writes its pid, arguments, whether
-LLAMA_API_KEY was set, and the headers of the request it read.
+LLAMA_API_KEY was set, and the headers and the body of the request it read.
 """
 import json
 import os
@@ -62,6 +63,7 @@ def read_request(connection):
     while len(body) < length:
         body += connection.recv(65536)
     record["headers"] = headers
+    record["body"] = json.loads(body[:length] or b"null")
     save()
     return headers
 
@@ -73,6 +75,8 @@ while True:
         continue
     if mode == "hang-up":
         os._exit(9)
+    if mode == "killed":
+        os.kill(os.getpid(), signal.SIGKILL)
     answer = os.environ.get("FAKE_LLAMA_ANSWER", "{}").encode()
     connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
                        + f"Content-Length: {len(answer)}\r\n\r\n".encode() + answer)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -93,6 +94,12 @@ TEST_F(LlamaLocalCleanupEngineTest, StartFailuresCarryTheCause) {
     EXPECT_TRUE(failure.contains(u"failed to load model"_s)) << failure.toStdString();
     EXPECT_FALSE(engine->isLoaded(u"tiny-cleanup"_s, broken));
 
+    // The server names the cause first; what follows only says that loading failed.
+    const QString notGguf = directory.filePath(u"not-gguf.gguf"_s);
+    writeBytes(notGguf, "NOPE, this is not a model at all");
+    const QString cause = failureOf(engine->load(tinyDescriptor(), notGguf));
+    EXPECT_TRUE(cause.contains(u"invalid magic characters: 'NOPE'"_s)) << cause.toStdString();
+
     LlamaLocalCleanupEngine missing({.serverPath = directory.filePath(u"no-such-server"_s)});
     EXPECT_TRUE(failureOf(missing.load(tinyDescriptor(), tinyLlamaModel()))
                     .startsWith(u"Bad state: The local inference runtime "_s + directory.filePath(u"no-such-server"_s) +
@@ -101,6 +108,17 @@ TEST_F(LlamaLocalCleanupEngineTest, StartFailuresCarryTheCause) {
     // The good model still loads afterwards.
     await(engine->load(tinyDescriptor(), tinyLlamaModel()));
     EXPECT_TRUE(engine->isLoaded(u"tiny-cleanup"_s, tinyLlamaModel()));
+}
+
+TEST_F(LlamaLocalCleanupEngineTest, ATextTooLongForTheContextSaysHowLong) {
+    QString transcript;
+    for (int i = 0; i < 8000; ++i) transcript += u"words "_s;
+    const QString failure = failureOf(engine->clean(tinyDescriptor(), tinyLlamaModel(), clearStyle(), transcript));
+    EXPECT_TRUE(failure.startsWith(u"Bad state: The text is too long for the local model: with the cleanup "
+                                   u"instructions it takes "_s)) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(u" tokens, and the model's context holds 8192."_s)) << failure.toStdString();
+    // The server stays for the next text.
+    EXPECT_EQ(await(engine->clean(tinyDescriptor(), tinyLlamaModel(), clearStyle(), u"short"_s)).text, u"Hello world."_s);
 }
 
 TEST_F(LlamaLocalCleanupEngineTest, AKilledServerIsReplacedByTheNextCleanup) {
@@ -140,8 +158,8 @@ protected:
 
 TEST_F(FakeLlamaServerTest, AServerThatDiesMidRequestFailsThatCleanupOnly) {
     const auto engine = makeEngine("hang-up");
-    const QString failure = failureOf(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, clearStyle(), u"hi"_s));
-    EXPECT_TRUE(failure.startsWith(u"HttpException: "_s)) << failure.toStdString();
+    EXPECT_EQ(failureOf(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, clearStyle(), u"hi"_s)),
+              u"Bad state: The local inference runtime exited with code 9 during the cleanup."_s);
     const qint64 pid = record().value(u"pid"_s).toInteger();
     EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }));
     EXPECT_TRUE(waitUntil([&] { return engine->serverProcessId() == 0; })) << "the dead server is still in use";
@@ -158,9 +176,38 @@ TEST_F(FakeLlamaServerTest, AServerThatDiesMidRequestFailsThatCleanupOnly) {
     EXPECT_TRUE(record().value(u"headers"_s).toObject().value(u"authorization"_s).toString().startsWith(u"Bearer "_s));
 
     // The next cleanup starts a new server.
-    const QString next = failureOf(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, clearStyle(), u"hi"_s));
-    EXPECT_TRUE(next.startsWith(u"HttpException: "_s)) << next.toStdString();
+    EXPECT_EQ(failureOf(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, clearStyle(), u"hi"_s)),
+              u"Bad state: The local inference runtime exited with code 9 during the cleanup."_s);
     EXPECT_NE(record().value(u"pid"_s).toInteger(), pid);
+}
+
+TEST_F(FakeLlamaServerTest, AServerKilledMidRequestSaysSo) {
+    const auto engine = makeEngine("killed");
+    EXPECT_EQ(failureOf(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, clearStyle(), u"hi"_s)),
+              u"Bad state: The local inference runtime was killed by signal 9 during the cleanup."_s);
+}
+
+TEST_F(FakeLlamaServerTest, TheRequestCarriesThePromptsAndTheLimits) {
+    qputenv("FAKE_LLAMA_ANSWER", R"({"choices":[{"message":{"content":"Tidy."}}]})");
+    const auto engine = makeEngine("answer");
+    const CleanupStyle style = *findBuiltInCleanupStyle(u"concise"_s);
+    const QString transcript = QString(1000, u'a');
+    EXPECT_EQ(await(engine->clean(tinyDescriptor(), u"/models/tiny.gguf"_s, style, transcript)).text, u"Tidy."_s);
+    qunsetenv("FAKE_LLAMA_ANSWER");
+
+    const QJsonObject body = record().value(u"body"_s).toObject();
+    EXPECT_EQ(body.value(u"model"_s).toString(), u"tiny-cleanup"_s);
+    const QJsonArray messages = body.value(u"messages"_s).toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject().value(u"role"_s).toString(), u"system"_s);
+    EXPECT_EQ(messages[0].toObject().value(u"content"_s).toString(), localCleanupSystemPrompt());
+    EXPECT_EQ(messages[1].toObject().value(u"role"_s).toString(), u"user"_s);
+    EXPECT_EQ(messages[1].toObject().value(u"content"_s).toString(), localCleanupUserPrompt(style.prompt, transcript));
+    EXPECT_EQ(body.value(u"max_tokens"_s).toInteger(), 628);
+    EXPECT_FALSE(body.value(u"stream"_s).toBool(true));
+    EXPECT_TRUE(body.value(u"cache_prompt"_s).toBool());
+    EXPECT_EQ(body.value(u"temperature"_s).toDouble(-1), 0.0);
+    await(engine->unload());
 }
 
 TEST_F(FakeLlamaServerTest, AServerThatNeverGetsReadyIsKilled) {
@@ -177,7 +224,7 @@ TEST_F(FakeLlamaServerTest, UnloadStopsAServerStillStarting) {
     ASSERT_TRUE(waitUntil([&] { return record().contains(u"pid"_s); }));
     const qint64 pid = record().value(u"pid"_s).toInteger();
     await(engine->unload());
-    EXPECT_TRUE(failureOf(std::move(load)).startsWith(u"Bad state: The local inference runtime crashed while starting"_s));
+    EXPECT_TRUE(failureOf(std::move(load)).startsWith(u"Bad state: The local inference runtime was stopped while starting"_s));
     EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }));
     EXPECT_EQ(engine->serverProcessId(), 0);
 }
@@ -221,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Text", R"({"choices":[{"message":{"content":" \"Tidy.\" "}}]})", "tidy", u"Tidy."_s},
         AnswerCase{"ErrorWithMessage", R"({"error":{"message":"context full"}})", "x", u"Bad state: context full"_s},
         AnswerCase{"ErrorWithoutMessage", R"({"error":{}})", "x", u"Bad state: Local inference failed."_s},
+        AnswerCase{"TextTooLongForTheContext",
+                   R"({"error":{"code":400,"message":"request (9000 tokens) exceeds the available context size )"
+                   R"((8192 tokens), try increasing it","type":"exceed_context_size_error","n_prompt_tokens":9000,)"
+                   R"("n_ctx":8192}})",
+                   "x", u"Bad state: The text is too long for the local model: with the cleanup instructions it "
+                        u"takes 9000 tokens, and the model's context holds 8192."_s},
         AnswerCase{"NoChoices", R"({"choices":[]})", "x", u"Bad state: The local model returned no transcript."_s},
         AnswerCase{"ContentNotText", R"({"choices":[{"message":{"content":7}}]})", "x",
                    u"Bad state: The local model returned an invalid transcript."_s},
@@ -256,7 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeCase{"SingleQuoteStays", u"\""_s, u"\""_s},
         SanitizeCase{"PlainTextTrimmed", u"  Plain text.\n"_s, u"Plain text."_s},
         SanitizeCase{"QuotesWithSpaceInside", u"\" spaced \""_s, u"spaced"_s},
-        SanitizeCase{"Empty", u""_s, u""_s}),
+        SanitizeCase{"Empty", u""_s, u""_s},
+        SanitizeCase{"NoBreakSpaceAfterReasoning", u"<think>hm</think>\u00a0\u00a0Hello."_s, u"Hello."_s},
+        SanitizeCase{"IdeographicSpaceAfterReasoning", u"<think>嗯</think>\u3000你好。"_s, u"你好。"_s},
+        SanitizeCase{"LineSeparatorAfterReasoning", u"<think>hm</think>\u2028\u2029Hi"_s, u"Hi"_s}),
     CaseName());
 
 TEST(LocalCleanupOutput, TokenStatisticsComeFromUsageElseTimings) {

@@ -2,6 +2,7 @@
 #include "preferences/PreferencesStore.h"
 #include "styles/CleanupPrompts.h"
 #include "support/Await.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,34 @@ TEST_F(PreferencesStoreTest, NormalisesStoredValuesItCannotUse) {
     EXPECT_EQ(settings.noteShortcut.displayName(), u"⌘D"_s);
 }
 
+struct StoredShortcut {
+    const char *name;
+    const char *keyCode;
+    const char *modifiers;
+    const char *label;
+    QString displayName;  // of the note shortcut that loads
+};
+
+class StoredShortcuts : public PreferencesStoreTest, public ::testing::WithParamInterface<StoredShortcut> {};
+
+TEST_P(StoredShortcuts, LoadOnlyWhenEveryValueFits) {
+    const StoredShortcut &row = GetParam();
+    writeFile(QByteArray(R"({"app.note_shortcut_key_code":)") + row.keyCode + R"(,"app.note_shortcut_modifiers":)"
+              + row.modifiers + R"(,"app.note_shortcut_label":)" + row.label + "}");
+    EXPECT_EQ(await(store.loadSettings()).noteShortcut.displayName(), row.displayName);
+}
+
+// 4294967351 is 2^32 + 55: cut to an int it would pass for Left Command.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StoredShortcuts,
+    ::testing::Values(StoredShortcut{"Valid", "2", "1", R"("D")", u"⌘D"_s},
+                      StoredShortcut{"EmptyLabel", "2", "1", R"("")", u"⇧⌘X"_s},
+                      StoredShortcut{"KeyCodeAboveIntRange", "4294967351", "0", R"("Q")", u"⇧⌘X"_s},
+                      StoredShortcut{"KeyCodeBelowIntRange", "-4294967241", "0", R"("Q")", u"⇧⌘X"_s},
+                      StoredShortcut{"ModifiersAboveIntRange", "2", "4294967297", R"("D")", u"⇧⌘X"_s},
+                      StoredShortcut{"LargestInt", "2147483647", "0", R"("Q")", u"Q"_s}),
+    test::CaseName());
+
 TEST_F(PreferencesStoreTest, AValueOfTheWrongTypeFailsTheRead) {
     writeFile(R"({"app.keep_audio":"yes","app.onboarding_complete":1})");
     {
@@ -114,6 +143,34 @@ TEST_F(PreferencesStoreTest, ADamagedFileFailsAndIsNeverOverwritten) {
     EXPECT_THROW(await(store.saveSettings(AppSettings())), FormatException);
     EXPECT_THROW(await(store.setOnboardingComplete()), FormatException);
     EXPECT_EQ(readFile(), damaged);
+}
+
+// Deep nesting would overflow the stack of whatever walks the value recursively
+// (a copy, a dump); the file counts as damaged instead.
+TEST_F(PreferencesStoreTest, AFileNestedTooDeeplyIsDamagedNotACrash) {
+    const QByteArray deep = R"({"app.keep_audio":false,"host":)" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}";
+    writeFile(deep);
+    {
+        const auto error = test::thrown<FormatException>([&] { await(store.loadSettings()); });
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->displayText().contains(u"nested deeper than 256 levels"_s)) << error->what();
+    }
+    EXPECT_THROW(await(store.loadStyles()), FormatException);
+    EXPECT_THROW(await(store.setOnboardingComplete()), FormatException);
+    EXPECT_EQ(readFile(), deep);
+}
+
+// A file that another program filled with keys still reads and keeps them all,
+// in their order.
+TEST_F(PreferencesStoreTest, AFileWithManyKeysKeepsThemAll) {
+    QByteArray many = "{";
+    for (int i = 0; i < 100'000; ++i) many += "\"host_key_" + QByteArray::number(99'999 - i) + "\":" + QByteArray::number(i) + ",";
+    many += R"("app.keep_audio":false})";
+    writeFile(many);
+    EXPECT_FALSE(await(store.loadSettings()).keepAudio);
+    await(store.setOnboardingComplete());
+    many.chop(1);
+    EXPECT_TRUE(readFile() == many + R"(,"app.onboarding_complete":true})") << "keys lost or reordered";
 }
 
 TEST_F(PreferencesStoreTest, StoresOnlyCustomAndChangedBuiltInStyles) {
