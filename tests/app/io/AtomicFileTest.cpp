@@ -63,6 +63,24 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_TRUE(atomicWriteLeftovers(target).isEmpty());
 }
 
+// Two processes replace one file at the same time, without any lock: every
+// write succeeds and every read sees a whole file (a shared temporary name made
+// renames fail and readers see truncated files).
+TEST(AtomicFile, TwoProcessesReplaceOneFileWithoutALock) {
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"shared.json"_s);
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i].start(QStringLiteral(QUEUE_WRITER_PATH), {file, u"writer-%1"_s.arg(i), u"1000"_s, u"replace"_s});
+        ASSERT_TRUE(writers[i].waitForStarted());
+    }
+    for (QProcess &writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(110'000));
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(entries(directory.path()), QStringList{u"shared.json"_s});
+}
+
 TEST(AtomicFile, FindsTheLeftoversOfAnInterruptedWriter) {
     QTemporaryDir directory;
     const QString target = directory.filePath(u"m.resume.json"_s);
