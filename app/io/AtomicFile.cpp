@@ -6,33 +6,87 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillory {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A freshly created temporary file, deleted unless it was renamed into place.
+class TemporarySibling {
+public:
+    explicit TemporarySibling(const QString &target) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_path = target + u'.'
+                     + QString::number(QRandomGenerator::global()->generate64(), 36) + u".tmp"_s;
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0 || errno != EEXIST) break;
+        }
+        if (m_fd < 0) throw FileSystemException(u"Cannot create file"_s, m_path, errno);
+    }
+    ~TemporarySibling() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_renamed) ::unlink(QFile::encodeName(m_path).constData());
+    }
+    TemporarySibling(const TemporarySibling &) = delete;
+    TemporarySibling &operator=(const TemporarySibling &) = delete;
+
+    void write(const QByteArray &contents) {
+        const char *data = contents.constData();
+        qsizetype left = contents.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(left));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) fail(u"Cannot write file"_s);
+            data += written;
+            left -= written;
+        }
+        if (::fsync(m_fd) != 0) fail(u"Cannot write file"_s);
+        const int descriptor = std::exchange(m_fd, -1);
+        if (::close(descriptor) != 0) fail(u"Cannot write file"_s);
+    }
+    void renameTo(const QString &target) {
+        if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0) {
+            fail(u"Cannot rename file"_s);
+        }
+        m_renamed = true;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &message) const {
+        throw FileSystemException(message, m_path, errno == 0 ? ENOSPC : errno);
+    }
+
+    QString m_path;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
+}  // namespace
+
 void writeFileAtomically(const QString &path, const QByteArray &contents) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString temporary = path + u".tmp"_s;
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw FileSystemException(u"Cannot create file"_s, temporary, errno);
-    }
-    if (file.write(contents) != contents.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        const int error = errno;
-        file.remove();
-        throw FileSystemException(u"Cannot write file"_s, temporary, error);
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(temporary);
-        throw FileSystemException(u"Cannot rename file"_s, temporary, error);
-    }
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory)) throw FileSystemException(u"Cannot create directory"_s, directory, errno);
+    TemporarySibling temporary(path);
+    temporary.write(contents);
+    temporary.renameTo(path);
+}
+
+QStringList atomicWriteLeftovers(const QString &path) {
+    const QFileInfo target(path);
+    const QDir directory = target.absoluteDir();
+    QStringList leftovers;
+    const QStringList names = directory.entryList({target.fileName() + u".*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) leftovers << directory.filePath(name);
+    return leftovers;
 }
 
 std::optional<nlohmann::ordered_json> readJsonObject(const QString &path) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +11,14 @@
 namespace quillory {
 
 // Replaces `path` with `contents` so that a reader sees the old file or the new
-// one, never a half-written one: "<path>.tmp" is written, flushed to disk and
-// renamed over `path`. Creates the parent directory. Throws FileSystemException.
+// one, never a half-written one: a sibling "<path>.<random>.tmp" of its own is
+// written, flushed to disk and renamed over `path`, so that two writers (two
+// processes) never share a temporary file. The temporary file is removed on any
+// failure. Creates the parent directory. Throws FileSystemException.
 void writeFileAtomically(const QString &path, const QByteArray &contents);
+
+// Temporary siblings of `path` that an interrupted writer left behind.
+QStringList atomicWriteLeftovers(const QString &path);
 
 // The JSON object in a file; nothing when the file is missing, unreadable, not
 // JSON or not an object. Never throws.

@@ -103,14 +103,22 @@ QCoro::Task<> DownloadManager::enqueue(QString modelId) {
     co_await settled(job);
 }
 
-QCoro::Task<> DownloadManager::persistQueue() {
-    co_await m_store->save(ids());
+QCoro::Task<> DownloadManager::persistAdded(QString modelId) {
+    auto add = [modelId](QStringList &stored) {
+        if (!stored.contains(modelId)) stored.append(modelId);
+    };
+    co_await m_store->update(std::move(add));
+}
+
+QCoro::Task<> DownloadManager::persistRemoved(QString modelId) {
+    auto drop = [modelId](QStringList &stored) { stored.removeAll(modelId); };
+    co_await m_store->update(std::move(drop));
 }
 
 QCoro::Task<> DownloadManager::persistAndStart(std::shared_ptr<Job> job) {
     QPointer<DownloadManager> self = this;
     try {
-        co_await persistQueue();
+        co_await persistAdded(job->modelId);
     } catch (...) {
         if (!self) co_return;
         removeJob(job);
@@ -149,7 +157,7 @@ QCoro::Task<> DownloadManager::pump() {
         m_activeModelId.reset();
         if (!m_disposed) {
             try {
-                co_await persistQueue();
+                co_await persistRemoved(job->modelId);
             } catch (...) {
                 // The in-memory queue stays authoritative.
             }
@@ -177,7 +185,7 @@ QCoro::Task<> DownloadManager::cancel(QString modelId) {
     complete(job, std::make_exception_ptr(DownloadJobCancelled()));
     notify();
     try {
-        co_await persistQueue();
+        co_await persistRemoved(modelId);
     } catch (...) {
         // The in-memory queue stays authoritative.
     }

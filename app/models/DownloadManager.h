@@ -67,7 +67,10 @@ private:
     void notify();
     void complete(const std::shared_ptr<Job> &job, std::exception_ptr outcome);
     void removeJob(const std::shared_ptr<Job> &job);
-    QCoro::Task<> persistQueue();
+    // The queue file is shared with other processes: each change is applied to
+    // what it holds now, never written over it from memory.
+    QCoro::Task<> persistAdded(QString modelId);
+    QCoro::Task<> persistRemoved(QString modelId);
     QCoro::Task<> persistAndStart(std::shared_ptr<Job> job);
     QCoro::Task<> pump();
     static QCoro::Task<> settled(std::shared_ptr<Job> job);

@@ -2,11 +2,39 @@
 
 #include "base/Background.h"
 #include "base/DateTime.h"
+#include "channel/Errors.h"
 #include "io/AtomicFile.h"
+#include "io/FileLock.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace quillory {
 
+using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
+
+namespace {
+
+QStringList readIds(const QString &path) {
+    QStringList ids;
+    const auto stored = readJsonObject(path);
+    if (!stored) return ids;
+    const auto modelIds = stored->find("modelIds");
+    if (modelIds == stored->end() || !modelIds->is_array()) return ids;
+    for (const ordered_json &id : *modelIds) {
+        if (id.is_string() && !id.get<std::string>().empty()) ids << QString::fromStdString(id.get<std::string>());
+    }
+    return ids;
+}
+
+FileLock lockQueue(const QString &path) {
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory)) throw FileSystemException(u"Cannot create directory"_s, directory, errno);
+    return FileLock::acquire(path + u".lock"_s);
+}
+
+}  // namespace
 
 JsonFileDownloadQueueStore::JsonFileDownloadQueueStore(std::function<QString()> file) : m_file(std::move(file)) {
     m_worker.setMaxThreadCount(1);
@@ -16,6 +44,30 @@ JsonFileDownloadQueueStore::~JsonFileDownloadQueueStore() {
     m_worker.waitForDone();
 }
 
+QStringList JsonFileDownloadQueueStore::loadNow(const QString &path) {
+    try {
+        const FileLock lock = lockQueue(path);
+        return readIds(path);
+    } catch (const FileSystemException &) {
+        // No lock can be had (a read-only folder): a reader still sees a whole
+        // file, since every writer renames one into place.
+        return readIds(path);
+    }
+}
+
+QStringList JsonFileDownloadQueueStore::updateNow(const QString &path, const Change &change) {
+    const FileLock lock = lockQueue(path);
+    QStringList ids = readIds(path);
+    change(ids);
+    ordered_json queue = ordered_json::object();
+    queue["version"] = 1;
+    queue["modelIds"] = ordered_json::array();
+    for (const QString &id : ids) queue["modelIds"].push_back(id.toStdString());
+    queue["updatedAt"] = DateTime::now().toUtcIso8601().toStdString();
+    writeJsonAtomically(path, queue);
+    return ids;
+}
+
 QCoro::Task<QStringList> JsonFileDownloadQueueStore::load() {
     QString path;
     try {
@@ -23,31 +75,14 @@ QCoro::Task<QStringList> JsonFileDownloadQueueStore::load() {
     } catch (...) {
         co_return QStringList();
     }
-    auto work = [path] {
-        QStringList ids;
-        const auto stored = readJsonObject(path);
-        if (!stored) return ids;
-        const auto modelIds = stored->find("modelIds");
-        if (modelIds == stored->end() || !modelIds->is_array()) return ids;
-        for (const ordered_json &id : *modelIds) {
-            if (id.is_string() && !id.get<std::string>().empty()) ids << QString::fromStdString(id.get<std::string>());
-        }
-        return ids;
-    };
+    auto work = [path] { return loadNow(path); };
     co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
-QCoro::Task<> JsonFileDownloadQueueStore::save(QStringList modelIds) {
+QCoro::Task<QStringList> JsonFileDownloadQueueStore::update(Change change) {
     const QString path = m_file();
-    auto work = [path, modelIds] {
-        ordered_json queue = ordered_json::object();
-        queue["version"] = 1;
-        queue["modelIds"] = ordered_json::array();
-        for (const QString &id : modelIds) queue["modelIds"].push_back(id.toStdString());
-        queue["updatedAt"] = DateTime::now().toUtcIso8601().toStdString();
-        writeJsonAtomically(path, queue);
-    };
-    co_await runInBackground(&m_worker, std::move(work));
+    auto work = [path, change = std::move(change)] { return updateNow(path, change); };
+    co_return co_await runInBackground(&m_worker, std::move(work));
 }
 
 }  // namespace quillory

@@ -5,6 +5,7 @@
 #include "base/FormatBytes.h"
 #include "channel/Errors.h"
 #include "io/ArchiveExtractor.h"
+#include "io/AtomicFile.h"
 #include "io/FileOperations.h"
 #include "io/Sha256File.h"
 #include "models/ModelErrors.h"
@@ -63,17 +64,27 @@ QCoro::Task<> ModelDownloader::run(LocalModelDescriptor descriptor) {
         co_return;
     }
     const QString id = descriptor.modelId;
-    const qint64 offset = recoverablePartialBytes(descriptor);
-    m_owner.report(id, offset, ModelInstallState::downloading);
-
     std::exception_ptr failure;
     try {
+        claim(descriptor);
+        const qint64 offset = recoverablePartialBytes(descriptor);
+        m_owner.report(id, offset, ModelInstallState::downloading);
         co_await transferAndInstall(descriptor, offset);
     } catch (...) {
         failure = std::current_exception();
     }
     m_transfer.reset();
+    m_lock.reset();
     if (failure) settleFailure(id, fileLength(m_owner.layout().partialFile(descriptor)), failure);
+}
+
+void ModelDownloader::claim(const LocalModelDescriptor &descriptor) {
+    const QString downloads = m_owner.layout().downloadsDirectory();
+    if (!QDir().mkpath(downloads)) throw FileSystemException(u"Cannot create directory"_s, downloads, errno);
+    m_lock = FileLock::tryAcquire(m_owner.layout().downloadLockFile(descriptor));
+    if (!m_lock) {
+        throw StateError(descriptor.displayName + u" is already being downloaded by another Quillory process."_s);
+    }
 }
 
 void ModelDownloader::settleFailure(const QString &modelId, qint64 bytes, std::exception_ptr failure) {
@@ -126,10 +137,10 @@ QCoro::Task<> ModelDownloader::openResponse(LocalModelDescriptor descriptor, qin
     std::optional<QString> validator;
     if (offset > 0) {
         if (const auto resume = ResumeMetadata::read(m_owner.layout().resumeMetadataFile(descriptor))) {
-            validator = resume->etag ? resume->etag : resume->lastModified;
+            validator = resume->rangeValidator();
         }
     }
-    m_transfer = std::make_unique<RangedDownload>();
+    m_transfer = std::make_unique<RangedDownload>(m_owner.timeouts());
     co_await m_transfer->open(descriptor.url, offset, validator);
 }
 
@@ -159,7 +170,8 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
     const int status = m_transfer->status();
     if (!(status == 200 || (status == 206 && append))) {
         if (status == 0) {
-            if (const auto error = m_transfer->transportError()) throw HttpException(*error, descriptor.url.toString());
+            const auto error = m_transfer->transportError();
+            throw HttpException(error.value_or(u"The server sent no response."_s), descriptor.url.toString());
         }
         throw HttpException(u"Hugging Face returned HTTP "_s + QString::number(status) + u"."_s,
                             descriptor.url.toString());
@@ -199,18 +211,27 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
         const QByteArray chunk = co_await m_transfer->read(kChunkBytes);
         if (chunk.isEmpty()) break;
         throwIfCancelled();
+        if (chunk.size() > descriptor.sizeBytes - offset) {
+            // An endless or over-long body: never write past the model's size.
+            file.close();
+            m_transfer.reset();
+            discardPartial(descriptor);
+            throw StateError(u"The server sent more than the model's size ("_s + formatBytes(descriptor.sizeBytes)
+                             + u"); the partial download was discarded."_s);
+        }
         if (file.write(chunk) != chunk.size()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
         offset += chunk.size();
         sinceCheckpoint += chunk.size();
         if (sinceCheckpoint >= kCheckpointBytes) {
-            file.flush();
+            // The record never runs ahead of the bytes handed to the system.
+            if (!file.flush()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
             resume.downloadedBytes = offset;
             co_await checkpoint(resumePath, resume);
             sinceCheckpoint = 0;
         }
         m_owner.report(descriptor.modelId, offset, ModelInstallState::downloading);
     }
-    file.flush();
+    if (!file.flush()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
     resume.downloadedBytes = offset;
     co_await checkpoint(resumePath, resume);
     file.close();
@@ -236,8 +257,9 @@ QCoro::Task<> ModelDownloader::requireCapacity(LocalModelDescriptor descriptor, 
     try {
         available = co_await query(m_owner.layout().modelsDirectory());
     } catch (...) {
-        throw StorageCheckException(u"Quillory could not check available storage ("_s
-                                    + describeException(std::current_exception()) + u")."_s);
+        // Whatever went wrong (no answer, an answer of another type), the
+        // outcome is the same: nothing was started.
+        available.reset();
     }
     if (!available || *available < 0) throw StorageCheckException(unchecked);
     const qint64 headroom = descriptor.headroomBytes.value_or(std::max(descriptor.sizeBytes / 10, kDefaultHeadroom));
@@ -253,7 +275,9 @@ qint64 ModelDownloader::recoverablePartialBytes(const LocalModelDescriptor &desc
     if (length > 0 && length <= descriptor.sizeBytes) {
         if (length == descriptor.sizeBytes) return length;
         const auto resume = ResumeMetadata::read(m_owner.layout().resumeMetadataFile(descriptor));
-        if (resume && resume->describes(descriptor)) return length;
+        // Without a validator a range request could append the server's new
+        // file to the old one's bytes.
+        if (resume && resume->describes(descriptor) && resume->rangeValidator()) return length;
     }
     discardPartial(descriptor);
     return 0;
@@ -264,7 +288,7 @@ void ModelDownloader::discardPartial(const LocalModelDescriptor &descriptor) {
     removeFileIfExists(layout.partialFile(descriptor));
     const QString resume = layout.resumeMetadataFile(descriptor);
     removeFileIfExists(resume);
-    removeFileIfExists(resume + u".tmp"_s);
+    for (const QString &leftover : atomicWriteLeftovers(resume)) removeFileIfExists(leftover);
 }
 
 QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descriptor, QString partialFile) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "io/FileLock.h"
 #include "models/LocalModelDescriptor.h"
 #include "models/ModelHostOperations.h"
 #include "models/ModelLayout.h"
+#include "models/RangedDownload.h"
 
 #include <QString>
 #include <QThreadPool>
@@ -15,13 +17,14 @@
 
 namespace quillory {
 
-class RangedDownload;
 struct ResumeMetadata;
 
 // Runs one download of a model: streams the asset into its partial file
 // (resuming it while it still matches the catalog entry), checks free space and
 // lengths, verifies the SHA-256, and installs the file or extracted directory.
-// External model directories are fetched through the program's operation.
+// It holds the model's download lock for its whole run, so that no other
+// Quillory process downloads the same model at the same time. External model
+// directories are fetched through the program's operation.
 class ModelDownloader {
 public:
     // What the downloader asks of the model manager that runs it.
@@ -36,6 +39,7 @@ public:
         virtual void report(const QString &modelId, qint64 bytes, ModelInstallState state,
                             std::optional<QString> error = std::nullopt) = 0;
         virtual qint64 reportedBytes(const QString &modelId) const = 0;
+        virtual DownloadTimeouts timeouts() const = 0;
 
     protected:
         ~Owner() = default;
@@ -52,6 +56,8 @@ public:
 
 private:
     QCoro::Task<> runExternal(LocalModelDescriptor descriptor);
+    // Creates Models/.downloads and takes the model's download lock.
+    void claim(const LocalModelDescriptor &descriptor);
     QCoro::Task<> transferAndInstall(LocalModelDescriptor descriptor, qint64 offset);
     QCoro::Task<> transfer(LocalModelDescriptor descriptor, qint64 offset);
     QCoro::Task<> openResponse(LocalModelDescriptor descriptor, qint64 offset);
@@ -67,6 +73,7 @@ private:
 
     Owner &m_owner;
     std::unique_ptr<RangedDownload> m_transfer;
+    std::optional<FileLock> m_lock;
     bool m_cancelled = false;
 };
 

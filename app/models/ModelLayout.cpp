@@ -33,6 +33,10 @@ QString ModelLayout::partialFile(const LocalModelDescriptor &descriptor) const {
     return downloadsDirectory() + u'/' + descriptor.modelId + u".gguf.part"_s;
 }
 
+QString ModelLayout::downloadLockFile(const LocalModelDescriptor &descriptor) const {
+    return downloadsDirectory() + u'/' + descriptor.modelId + u".lock"_s;
+}
+
 QString ModelLayout::extractionDirectory(const LocalModelDescriptor &descriptor) const {
     return downloadsDirectory() + u'/' + descriptor.modelId + u".extracting"_s;
 }

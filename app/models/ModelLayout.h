@@ -14,8 +14,10 @@ namespace quillory {
 //   Models/<parent id>/<id>.install.json            its install metadata
 //   Models/.downloads/<id>.gguf.part                a partial download
 //   Models/.downloads/<id>.resume.json              its resume metadata
+//   Models/.downloads/<id>.lock                     locked by the process downloading <id>
 //   Models/.downloads/<id>.extracting/              scratch space while extracting
 //   Models/.downloads/queue.json                    the download queue
+//   Models/.downloads/queue.json.lock               locked while queue.json is read or changed
 class ModelLayout {
 public:
     explicit ModelLayout(QString modelsDirectory) : m_modelsDirectory(std::move(modelsDirectory)) {}
@@ -33,6 +35,9 @@ public:
     QString resumeMetadataFile(const LocalModelDescriptor &descriptor) const;
     QString partialFile(const LocalModelDescriptor &descriptor) const;
     QString extractionDirectory(const LocalModelDescriptor &descriptor) const;
+    // Held (FileLock) for the whole life of a download, so that no other
+    // process downloads or removes the same model meanwhile.
+    QString downloadLockFile(const LocalModelDescriptor &descriptor) const;
 
 private:
     QString m_modelsDirectory;

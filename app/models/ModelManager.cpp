@@ -2,6 +2,8 @@
 
 #include "base/Background.h"
 #include "channel/Errors.h"
+#include "io/AtomicFile.h"
+#include "io/FileLock.h"
 #include "io/FileOperations.h"
 #include "io/Sha256File.h"
 #include "models/ModelMetadata.h"
@@ -193,7 +195,20 @@ void ModelManager::ensureInsideModelsDirectory(const QString &path) const {
 
 QCoro::Task<> ModelManager::remove(QString modelId) {
     const LocalModelDescriptor descriptor = model(modelId).descriptor;
+    const bool ownDownload = m_activeDownloadId == modelId;
     cancelDownload(modelId);
+    // Another process downloading this model would go on writing into deleted
+    // files; the lock also keeps a new download from starting while deleting.
+    std::optional<FileLock> lock;
+    if (!ownDownload && descriptor.assetType != ModelAssetType::externalModelDirectory) {
+        const QString downloads = layout().downloadsDirectory();
+        if (!QDir().mkpath(downloads)) throw FileSystemException(u"Cannot create directory"_s, downloads, errno);
+        lock = FileLock::tryAcquire(layout().downloadLockFile(descriptor));
+        if (!lock) {
+            throw StateError(descriptor.displayName
+                             + u" is being downloaded by another Quillory process; stop that download first."_s);
+        }
+    }
     QStringList companions;
     for (const ManagedLocalModel &other : m_models) {
         if (other.descriptor.parentModelId == modelId) companions << other.descriptor.modelId;
@@ -210,7 +225,8 @@ QCoro::Task<> ModelManager::remove(QString modelId) {
     if (descriptor.assetType == ModelAssetType::file) files << paths.modelFile(descriptor);
     const QString metadata = paths.installMetadataFile(descriptor);
     const QString resume = paths.resumeMetadataFile(descriptor);
-    files << metadata << metadata + u".tmp"_s << paths.partialFile(descriptor) << resume << resume + u".tmp"_s;
+    files << metadata << atomicWriteLeftovers(metadata) << paths.partialFile(descriptor) << resume
+          << atomicWriteLeftovers(resume);
     const QString directory = paths.modelDirectory(descriptor);
     // Every path is checked before anything is deleted.
     for (const QString &path : trees + files + QStringList{directory}) ensureInsideModelsDirectory(path);

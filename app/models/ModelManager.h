@@ -48,11 +48,15 @@ public:
     QCoro::Task<QString> installedPath(QString modelId);
     // Downloads, verifies and installs a model (resuming a partial download).
     QCoro::Task<> download(QString modelId);
-    // Deletes a model, its companions and its partial download.
+    // Deletes a model, its companions and its partial download. Refuses while
+    // another Quillory process downloads it.
     QCoro::Task<> remove(QString modelId);
     // Stops the running download of `modelId`, if that is the running one.
     void cancelDownload(const QString &modelId);
     void dispose();
+
+    // How long downloads wait on a silent server (tests shorten them).
+    void setDownloadTimeouts(DownloadTimeouts timeouts) { m_timeouts = timeouts; }
 
 Q_SIGNALS:
     void changed();
@@ -65,6 +69,7 @@ private:
     void report(const QString &modelId, qint64 bytes, ModelInstallState state,
                 std::optional<QString> error = std::nullopt) override;
     qint64 reportedBytes(const QString &modelId) const override { return model(modelId).downloadedBytes; }
+    DownloadTimeouts timeouts() const override { return m_timeouts; }
 
     QCoro::Task<> refresh(LocalModelDescriptor descriptor);
     QCoro::Task<QString> hashFile(QString path);
@@ -77,6 +82,7 @@ private:
     std::optional<QString> m_activeDownloadId;
     ModelDownloader *m_activeDownload = nullptr;
     bool m_disposed = false;
+    DownloadTimeouts m_timeouts;
     QThreadPool m_worker;
 };
 

@@ -156,4 +156,10 @@ bool ResumeMetadata::describes(const LocalModelDescriptor &descriptor) const {
            && sha256.value_or(descriptor.sha256) == descriptor.sha256;
 }
 
+std::optional<QString> ResumeMetadata::rangeValidator() const {
+    if (etag && !etag->isEmpty() && !etag->startsWith(QStringLiteral("W/"))) return etag;
+    if (lastModified && !lastModified->isEmpty()) return lastModified;
+    return std::nullopt;
+}
+
 }  // namespace quillory

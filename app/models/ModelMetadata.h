@@ -55,6 +55,10 @@ struct ResumeMetadata {
 
     // The partial it describes is a piece of `descriptor`'s file.
     bool describes(const LocalModelDescriptor &descriptor) const;
+    // What a range request may send as If-Range: a strong ETag, else the
+    // Last-Modified date; nothing when neither is stored (a weak ETag is never
+    // allowed there), and then the partial cannot be resumed safely.
+    std::optional<QString> rangeValidator() const;
 };
 
 // Modification time of a file as install metadata stores it (UTC ISO-8601,

@@ -3,9 +3,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "channel/Errors.h"
+
 #include <qcoro/qcorosignal.h>
 
 namespace quillory {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -31,13 +35,29 @@ QCoro::Task<> nextActivity(QPointer<QNetworkReply> reply) {
     co_await qCoro(&activity, &ReplyActivity::happened);
 }
 
+QString seconds(std::chrono::milliseconds duration) {
+    return QString::number(double(duration.count()) / 1000.0) + u" s"_s;
+}
+
 int statusOf(const QNetworkReply *reply) {
     return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
 }
 
 }  // namespace
 
-RangedDownload::RangedDownload() : m_client(std::make_unique<QNetworkAccessManager>()) {}
+RangedDownload::RangedDownload(DownloadTimeouts timeouts)
+    : m_timeouts(timeouts), m_client(std::make_unique<QNetworkAccessManager>()) {
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
+        m_timedOut = m_deadlineText;
+        if (m_reply) m_reply->abort();
+    });
+}
+
+void RangedDownload::arm(std::chrono::milliseconds limit, QString text) {
+    m_deadlineText = std::move(text);
+    m_deadline.start(limit);
+}
 
 RangedDownload::~RangedDownload() { abort(); }
 
@@ -53,17 +73,31 @@ QCoro::Task<> RangedDownload::open(QUrl url, qint64 offset, std::optional<QStrin
         QNetworkReply *reply = m_client->get(request);
         reply->setReadBufferSize(kReadBufferBytes);
         m_reply = reply;
+        arm(m_timeouts.connect, u"The server did not answer within "_s + seconds(m_timeouts.connect)
+                                    + u"; run the download again to resume it."_s);
         while (m_reply && !m_reply->isFinished()
                && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             co_await nextActivity(m_reply);
         }
+        m_deadline.stop();
         if (!m_reply) co_return;
         const int status = statusOf(m_reply);
         const QUrl location = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status < 300 || status >= 400 || location.isEmpty() || redirects == kMaxRedirects) co_return;
+        if (status < 300 || status >= 400 || location.isEmpty()) co_return;
+        if (redirects == kMaxRedirects) {
+            throw HttpException(u"The server redirected more than "_s + QString::number(kMaxRedirects)
+                                    + u" times (a redirect loop)."_s,
+                                url.toString());
+        }
+        const QUrl target = request.url().resolved(location);
+        if (target.scheme() != u"http" && target.scheme() != u"https") {
+            throw HttpException(u"The server redirected to an address that cannot be downloaded: "_s
+                                    + target.toString() + u"."_s,
+                                url.toString());
+        }
         m_reply->abort();
         m_reply->deleteLater();
-        request.setUrl(request.url().resolved(location));
+        request.setUrl(target);
     }
 }
 
@@ -84,17 +118,24 @@ std::optional<qint64> RangedDownload::contentLength() const {
 }
 
 std::optional<QString> RangedDownload::transportError() const {
+    if (m_timedOut) return m_timedOut;
     if (!m_reply || m_reply->error() == QNetworkReply::NoError) return std::nullopt;
     return m_reply->errorString();
 }
 
 QCoro::Task<QByteArray> RangedDownload::read(qint64 maxBytes) {
-    while (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) co_await nextActivity(m_reply);
+    if (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
+        arm(m_timeouts.idle, u"The server sent no data for "_s + seconds(m_timeouts.idle)
+                                 + u"; run the download again to resume it."_s);
+        while (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) co_await nextActivity(m_reply);
+        m_deadline.stop();
+    }
     if (!m_reply) co_return QByteArray();
     co_return m_reply->read(maxBytes);
 }
 
 void RangedDownload::abort() {
+    m_deadline.stop();
     if (m_reply) m_reply->abort();
 }
 

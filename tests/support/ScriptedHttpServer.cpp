@@ -38,6 +38,7 @@ void ScriptedHttpServer::serve(QTcpSocket *socket) {
     m_requests.append(head);
     m_bodies.append(buffer.mid(end + 4, bodyLength));
     const Answer answer = m_script(head);
+    if (answer.silent) return;
     socket->write(answer.head + "\r\n\r\n" + answer.body);
     socket->flush();
     if (answer.cutAfterBody) socket->abort();

@@ -10,7 +10,8 @@ namespace quillory::test {
 
 // An HTTP server on 127.0.0.1 whose every answer a test writes by hand, for the
 // misbehaviour that a real server never produces (a wrong Content-Range, 200
-// to a range request, a lying Content-Length, a connection cut mid-body).
+// to a range request, a lying Content-Length, a connection cut mid-body, a
+// server that goes silent).
 class ScriptedHttpServer : public QObject {
     Q_OBJECT
 
@@ -19,6 +20,7 @@ public:
         QByteArray head;  // status line and headers, without the blank line
         QByteArray body;
         bool cutAfterBody = false;  // close without finishing (the head promised more)
+        bool silent = false;        // answer nothing and keep the connection open
     };
     // Receives the request head (request line and headers).
     using Script = std::function<Answer(const QByteArray &requestHead)>;

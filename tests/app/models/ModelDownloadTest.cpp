@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 using namespace quillory;
 using namespace quillory::test;
@@ -21,6 +23,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kPlenty = qint64(1) << 40;
+
+QCoro::Task<std::optional<qint64>> unanswerableFreeSpace() {
+    throw FormatException(u"The answer to availableStorage is not an integer"_s);
+    co_return std::nullopt;
+}
 
 class ModelDownloadTest : public ::testing::Test {
 protected:
@@ -32,8 +39,9 @@ protected:
     }
     QString downloads() const { return support.filePath(u"Models/.downloads"_s); }
 
-    // A partial download left by an earlier run, with its resume metadata (`etag` may be null).
-    void leavePartial(const LocalModelDescriptor &descriptor, const QByteArray &bytes, const char *etag) {
+    // A partial download left by an earlier run, with its resume metadata (the validators may be null).
+    void leavePartial(const LocalModelDescriptor &descriptor, const QByteArray &bytes, const char *etag,
+                      const QString &lastModified = QString()) {
         writeBytes(downloads() + u'/' + descriptor.modelId + u".gguf.part"_s, bytes);
         writeJsonAtomically(downloads() + u'/' + descriptor.modelId + u".resume.json"_s,
                             {{"modelId", descriptor.modelId.toStdString()},
@@ -41,7 +49,8 @@ protected:
                              {"filename", descriptor.filename.toStdString()},
                              {"sha256", descriptor.sha256.toStdString()},
                              {"etag", etag ? nlohmann::ordered_json(etag) : nlohmann::ordered_json(nullptr)},
-                             {"lastModified", nullptr},
+                             {"lastModified", lastModified.isNull() ? nlohmann::ordered_json(nullptr)
+                                                                    : nlohmann::ordered_json(lastModified.toStdString())},
                              {"expectedBytes", descriptor.sizeBytes},
                              {"downloadedBytes", bytes.size()},
                              {"updatedAt", "2025-01-01T00:00:00.000Z"}});
@@ -93,7 +102,10 @@ TEST_F(NginxDownloadTest, FollowsRedirectsLikeTheModelHostSends) {
     publish(nginx.root(), served, bytes);
     LocalModelDescriptor redirected = served;
     redirected.url = QUrl(nginx.endpoint() + u"/redirect"_s + served.url.path() + u"?download=true"_s);
-    leavePartial(redirected, bytes.left(30'000), nullptr);  // resuming follows the redirect with its range
+    // Resuming follows the redirect with its range; the partial is validated by date.
+    const QDateTime modified = QFileInfo(nginx.root() + served.url.path()).lastModified().toUTC();
+    leavePartial(redirected, bytes.left(30'000), nullptr,
+                 QLocale::c().toString(modified, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s));
     auto manager = makeManager({redirected});
     await(manager->download(u"m"_s));
     EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
@@ -145,8 +157,35 @@ TEST_F(NginxDownloadTest, ChecksFreeSpaceBeforeDownloading) {
     manager = makeManager({model}, {});
     EXPECT_EQ(failureOf(manager->download(u"m"_s)),
               u"Quillory could not check available storage, so the download was not started."_s);
+    // The host's answer is missing or of another type.
+    manager = makeManager({model}, {.availableStorage = [](QString) { return unanswerableFreeSpace(); }});
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Quillory could not check available storage, so the download was not started."_s);
     EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::error);
     EXPECT_TRUE(nginx.requestLog().isEmpty());
+}
+
+// Every test model sets its headroom to 0; the catalog leaves it unset for the
+// file models, which then demand max(size / 10, 512 MiB) on top of the missing bytes.
+TEST_F(NginxDownloadTest, DemandsTheDefaultHeadroomWhenTheModelSetsNone) {
+    const QByteArray bytes = modelBytes(2'000'000);
+    LocalModelDescriptor model = fileDescriptor(u"m"_s, nginx.endpoint(), bytes);
+    model.headroomBytes.reset();
+    publish(nginx.root(), model, bytes);
+    const qint64 required = 2'000'000 + 512LL * 1024 * 1024;
+    auto manager = makeManager({model}, freeSpace(required - 1));
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"Not enough storage. 539 MB is required, but only 539 MB is available."_s);
+    std::optional<qint64> demanded;
+    try {
+        await(manager->download(u"m"_s));
+    } catch (const InsufficientStorageException &error) {
+        demanded = error.requiredBytes();
+    }
+    EXPECT_EQ(demanded, required);
+    manager = makeManager({model}, freeSpace(required));
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::downloaded);
 }
 
 TEST_F(NginxDownloadTest, RunsOneDownloadAtATime) {
@@ -216,6 +255,7 @@ struct Misbehaviour {
     bool resume;                    // start from a partial download
     std::function<ScriptedHttpServer::Answer(const QByteArray &, const QByteArray &)> answer;  // (request, file)
     const char16_t *failure;        // null: the download succeeds
+    bool discardsPartial = false;   // a failure that leaves no partial download behind
 };
 
 QByteArray ok200(const QByteArray &body) {
@@ -260,6 +300,27 @@ TEST_F(ModelDownloadTest, SurvivesServersThatMisbehave) {
              return {ok200(file), file.left(10'000), true};
          },
          u"HttpException: "},
+        {"endlessBodyWithoutLengthIsCutAtTheModelSize", false,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nConnection: close", file + modelBytes(300'000, 'e'), true};
+         },
+         u"Bad state: The server sent more than the model's size (50 KB); the partial download was discarded.", true},
+        {"overlongResumedBody", true,
+         [](const QByteArray &, const QByteArray &file) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 20000-49999/50000\r\nConnection: close",
+                     file.mid(20'000) + "trailing garbage", true};
+         },
+         u"Bad state: The server sent more than the model's size (50 KB); the partial download was discarded.", true},
+        {"redirectLoop", false,
+         [](const QByteArray &, const QByteArray &) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0", {}};
+         },
+         u"HttpException: The server redirected more than 10 times (a redirect loop)., uri = "},
+        {"redirectToAFile", false,
+         [](const QByteArray &, const QByteArray &) -> ScriptedHttpServer::Answer {
+             return {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0", {}};
+         },
+         u"HttpException: The server redirected to an address that cannot be downloaded: file:///etc/passwd., uri = "},
     };
     for (const Misbehaviour &row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,7 +344,11 @@ TEST_F(ModelDownloadTest, SurvivesServersThatMisbehave) {
         }
         EXPECT_TRUE(outcome.startsWith(QString::fromUtf16(row.failure))) << outcome.toStdString();
         EXPECT_EQ(manager.model(u"m"_s).state, ModelInstallState::error);
-        if (row.resume) {
+        EXPECT_EQ(manager.model(u"m"_s).error, outcome);
+        if (row.discardsPartial) {
+            EXPECT_FALSE(QFile::exists(partialPath));
+            EXPECT_FALSE(QFile::exists(directory.filePath(u"Models/.downloads/m.resume.json"_s)));
+        } else if (row.resume) {
             EXPECT_EQ(readBytes(partialPath), partial) << "nothing was written";
         }
     }
@@ -305,6 +370,170 @@ TEST_F(ModelDownloadTest, AConnectionCutLeavesAResumablePartial) {
     EXPECT_EQ(manager->model(u"m"_s).downloadedBytes, 12'000);
     await(manager->download(u"m"_s));
     EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+}
+
+// Whether a partial left by an earlier run is resumed, from what its record says.
+struct PartialCase {
+    const char *name;
+    std::function<void(nlohmann::ordered_json &record)> edit;  // of a record that describes the partial
+    qint64 partialBytes;
+    const char *ifRange;  // null: the partial is discarded and the download starts at byte 0
+};
+
+TEST_F(ModelDownloadTest, ResumesOnlyAPartialProvenToBelongToTheSameFile) {
+    const QByteArray bytes = modelBytes(50'000);
+    const QByteArray date = "Wed, 01 Jan 2025 00:00:00 GMT";
+    auto set = [](const char *key, nlohmann::ordered_json value) {
+        return [key, value](nlohmann::ordered_json &record) { record[key] = value; };
+    };
+    const std::vector<PartialCase> rows{
+        {"strongETag", [](nlohmann::ordered_json &) {}, 20'000, "\"v1\""},
+        {"lastModifiedOnly", set("etag", nullptr), 20'000, date.constData()},
+        {"weakETagFallsBackToTheDate", set("etag", "W/\"v1\""), 20'000, date.constData()},
+        {"olderRecordWithoutFilenameOrDigest",
+         [](nlohmann::ordered_json &record) {
+             record.erase("filename");
+             record.erase("sha256");
+         },
+         20'000, "\"v1\""},
+        {"weakETagAlone",
+         [](nlohmann::ordered_json &record) {
+             record["etag"] = "W/\"v1\"";
+             record["lastModified"] = nullptr;
+         },
+         20'000, nullptr},
+        {"noValidator",
+         [](nlohmann::ordered_json &record) {
+             record["etag"] = nullptr;
+             record["lastModified"] = nullptr;
+         },
+         20'000, nullptr},
+        {"anotherUrl", set("url", "http://127.0.0.1:9/elsewhere"), 20'000, nullptr},
+        {"anotherSize", set("expectedBytes", 50'001), 20'000, nullptr},
+        {"anotherFilename", set("filename", "other.bin"), 20'000, nullptr},
+        {"anotherDigest", set("sha256", std::string(64, '0')), 20'000, nullptr},
+        {"anotherModel", set("modelId", "other"), 20'000, nullptr},
+        {"noRecord", nullptr, 20'000, nullptr},
+        {"damagedRecord", set("expectedBytes", "50000"), 20'000, nullptr},
+        {"partialLongerThanTheModel", [](nlohmann::ordered_json &) {}, 50'001, nullptr},
+    };
+    for (const PartialCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir directory;
+        ScriptedHttpServer server([&bytes](const QByteArray &request) -> ScriptedHttpServer::Answer {
+            const QByteArray lower = request.toLower();
+            const qsizetype at = lower.indexOf("range: bytes=");
+            if (at < 0) return {ok200(bytes) + "\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT", bytes};
+            const qint64 from = lower.mid(at + 13, lower.indexOf('-', at + 13) - at - 13).toLongLong();
+            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-49999/50000"
+                        + "\r\nContent-Length: " + QByteArray::number(50'000 - from) + "\r\nETag: \"v1\"",
+                    bytes.mid(from)};
+        });
+        const LocalModelDescriptor model = fileDescriptor(u"m"_s, server.endpoint(), bytes);
+        const QString downloadsPath = directory.filePath(u"Models/.downloads"_s);
+        writeBytes(downloadsPath + u"/m.gguf.part"_s, (bytes + "x").left(row.partialBytes));
+        if (row.edit) {
+            nlohmann::ordered_json record{{"modelId", "m"},
+                                          {"url", model.url.toString().toStdString()},
+                                          {"filename", model.filename.toStdString()},
+                                          {"sha256", model.sha256.toStdString()},
+                                          {"etag", "\"v1\""},
+                                          {"lastModified", date.toStdString()},
+                                          {"expectedBytes", model.sizeBytes},
+                                          {"downloadedBytes", row.partialBytes},
+                                          {"updatedAt", "2025-01-01T00:00:00.000Z"}};
+            row.edit(record);
+            writeJsonAtomically(downloadsPath + u"/m.resume.json"_s, record);
+        }
+        ModelManager manager(directory.path(), {model}, freeSpace(kPlenty));
+        await(manager.initialize());
+        await(manager.download(u"m"_s));
+        EXPECT_EQ(readBytes(directory.filePath(u"Models/m/m.bin"_s)), bytes);
+        ASSERT_EQ(server.requests().size(), 1);
+        const QByteArray request = server.requests()[0].toLower();
+        if (row.ifRange) {
+            EXPECT_TRUE(request.contains("range: bytes=" + QByteArray::number(row.partialBytes) + "-"))
+                << request.toStdString();
+            EXPECT_TRUE(request.contains("if-range: " + QByteArray(row.ifRange).toLower())) << request.toStdString();
+        } else {
+            EXPECT_FALSE(request.contains("range:")) << request.toStdString();
+        }
+    }
+}
+
+TEST_F(ModelDownloadTest, ASilentServerFailsResumablyAfterTheTimeouts) {
+    const QByteArray bytes = modelBytes(50'000);
+    int attempt = 0;
+    ScriptedHttpServer server([&](const QByteArray &request) -> ScriptedHttpServer::Answer {
+        switch (attempt++) {
+        case 0: return {.silent = true};                     // accepts the connection, never answers
+        case 1: return {ok200(bytes), bytes.left(12'000)};  // goes quiet mid-body, connection open
+        default:
+            EXPECT_TRUE(request.toLower().contains("range: bytes=12000-")) << request.toStdString();
+            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 12000-49999/50000\r\nContent-Length: 38000",
+                    bytes.mid(12'000)};
+        }
+    });
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, server.endpoint(), bytes);
+    auto manager = makeManager({model});
+    manager->setDownloadTimeouts({.connect = std::chrono::milliseconds(300), .idle = std::chrono::milliseconds(400)});
+    const QString uri = u", uri = "_s + model.url.toString();
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"HttpException: The server did not answer within 0.3 s; run the download again to resume it."_s + uri);
+    EXPECT_EQ(failureOf(manager->download(u"m"_s)),
+              u"HttpException: The server sent no data for 0.4 s; run the download again to resume it."_s + uri);
+    EXPECT_EQ(manager->model(u"m"_s).state, ModelInstallState::error);
+    EXPECT_EQ(manager->model(u"m"_s).downloadedBytes, 12'000);
+    await(manager->download(u"m"_s));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+}
+
+// A failure while the existing partial is inspected is recorded like any other
+// and leaves no download running.
+TEST_F(ModelDownloadTest, AFailureBeforeTheTransferIsRecordedAndReleasesTheManager) {
+    const QByteArray bytes = modelBytes(5000);
+    ScriptedHttpServer server([&bytes](const QByteArray &) -> ScriptedHttpServer::Answer { return {ok200(bytes), bytes}; });
+    const LocalModelDescriptor stuck = fileDescriptor(u"stuck"_s, server.endpoint(), bytes);
+    LocalModelDescriptor other = fileDescriptor(u"other"_s, server.endpoint(), bytes);
+    auto manager = makeManager({stuck, other});
+    // A partial longer than the model must be discarded, but its record cannot be deleted.
+    writeBytes(downloads() + u"/stuck.gguf.part"_s, bytes + "extra");
+    writeBytes(downloads() + u"/stuck.resume.json/blocker"_s, "x");
+    const QString failure = failureOf(manager->download(u"stuck"_s));
+    EXPECT_TRUE(failure.startsWith(u"FileSystemException: Cannot delete file, path = '"_s)) << failure.toStdString();
+    EXPECT_EQ(manager->model(u"stuck"_s).state, ModelInstallState::error);
+    EXPECT_EQ(manager->model(u"stuck"_s).error, failure);
+    await(manager->download(u"other"_s));
+    EXPECT_EQ(manager->model(u"other"_s).state, ModelInstallState::downloaded);
+}
+
+TEST_F(ModelDownloadTest, SaysWhyTheModelsFolderCannotBeUsed) {
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, u"http://127.0.0.1:9"_s, modelBytes(10));
+    writeBytes(support.filePath(u"Models"_s), "a file where the folder should be");
+    auto manager = makeManager({model});
+    const QString failure = failureOf(manager->download(u"m"_s));
+    EXPECT_TRUE(failure.startsWith(u"FileSystemException: Cannot create directory, path = '"_s + downloads() + u"'"_s))
+        << failure.toStdString();
+    EXPECT_EQ(manager->model(u"m"_s).error, failure);
+}
+
+// Two managers on one data folder stand for two Quillory processes: the lock
+// is the same flock either way (the command-line test uses real processes).
+TEST_F(NginxDownloadTest, OneDownloadOfAModelAtATimeAcrossManagers) {
+    const QByteArray bytes = modelBytes(3 << 20);
+    const LocalModelDescriptor model = fileDescriptor(u"m"_s, nginx.endpoint() + u"/slow"_s, bytes);
+    publish(nginx.root(), model, bytes);
+    auto first = makeManager({model});
+    auto second = makeManager({model});
+    auto running = first->download(u"m"_s);
+    EXPECT_EQ(failureOf(second->download(u"m"_s)),
+              u"Bad state: Test m is already being downloaded by another Quillory process."_s);
+    EXPECT_EQ(failureOf(second->remove(u"m"_s)),
+              u"Bad state: Test m is being downloaded by another Quillory process; stop that download first."_s);
+    await(std::move(running));
+    EXPECT_EQ(readBytes(support.filePath(u"Models/m/m.bin"_s)), bytes);
+    await(second->remove(u"m"_s));
+    EXPECT_FALSE(QFile::exists(support.filePath(u"Models/m/m.bin"_s)));
 }
 
 QCoro::Task<bool> answerInstalled(bool installed) {

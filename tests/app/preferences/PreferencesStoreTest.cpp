@@ -1,4 +1,5 @@
 #include "channel/Errors.h"
+#include "io/AtomicFile.h"
 #include "preferences/PreferencesStore.h"
 #include "styles/CleanupPrompts.h"
 #include "support/Await.h"
@@ -84,7 +85,7 @@ TEST_F(PreferencesStoreTest, SavesEveryKeyAndKeepsOtherKeys) {
     EXPECT_EQ(file["app.dictation_shortcut_key_code"], 49);
     EXPECT_EQ(file["app.note_shortcut_label"], "X");
     EXPECT_EQ(file.size(), 15u);  // the host's key, the flag and the thirteen settings
-    EXPECT_FALSE(QFile::exists(path() + u".tmp"_s));
+    EXPECT_TRUE(atomicWriteLeftovers(path()).isEmpty());
 }
 
 TEST_F(PreferencesStoreTest, NormalisesStoredValuesItCannotUse) {

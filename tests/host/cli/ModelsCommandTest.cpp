@@ -78,9 +78,11 @@ TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNever
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30'000));
     const qint64 afterKill = partialSize();
+    // How far the last checkpoint lags is timing; that it never claims bytes
+    // the partial does not hold is a promise.
     const auto resume = readJsonObject(data.filePath(u"Models/.downloads/"_s + kWhisper + u".resume.json"_s));
     ASSERT_TRUE(resume.has_value());
-    EXPECT_GE((*resume)["downloadedBytes"].get<qint64>(), afterKill - (16 << 20)) << "checkpoints every 16 MiB";
+    EXPECT_LE((*resume)["downloadedBytes"].get<qint64>(), afterKill);
 
     QString errors;
     const int code = run({u"download"_s, kWhisper}, nullptr, &errors);
@@ -90,10 +92,50 @@ TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNever
     EXPECT_FALSE(QFile::exists(partial()));
     EXPECT_FALSE(QFile::exists(data.filePath(u"Models/"_s + kWhisper + u'/' + whisper.filename)));
 
+    // Each run resumed at the exact length of the partial the previous one left.
     const QStringList requests = mirror.requestLog();
     ASSERT_EQ(requests.size(), 3);
     EXPECT_TRUE(requests[1].contains(u"\"bytes=%1-\""_s.arg(afterInterrupt))) << requests[1].toStdString();
     EXPECT_TRUE(requests[2].contains(u"\"bytes=%1-\""_s.arg(afterKill))) << requests[2].toStdString();
+}
+
+// A second process neither downloads into nor removes a partial that a first
+// one is still writing.
+TEST_F(ModelsCommandTest, AModelBeingDownloadedIsLeftToItsProcess) {
+    test::NginxServer mirror(u"4m"_s);
+    endpoint = mirror.endpoint();
+    const LocalModelDescriptor &whisper = *findCatalogModel(kWhisper);
+    const QString served = mirror.root() + u"/ggerganov/whisper.cpp/resolve/main/"_s + whisper.filename;
+    QDir().mkpath(QFileInfo(served).path());
+    QFile sparse(served);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(whisper.sizeBytes));
+    sparse.close();
+
+    QProcess first;
+    start(first, {u"download"_s, kWhisper});
+    ASSERT_TRUE(waitForPartial(1 << 20));
+
+    QString errors;
+    EXPECT_EQ(run({u"download"_s, kWhisper}, nullptr, &errors), 1);
+    EXPECT_TRUE(errors.contains(
+        u"Bad state: Whisper Large-v3-Turbo Q5 is already being downloaded by another Quillory process."_s))
+        << errors.toStdString();
+    EXPECT_EQ(run({u"remove"_s, kWhisper}, nullptr, &errors), 1);
+    EXPECT_TRUE(errors.contains(u"Bad state: Whisper Large-v3-Turbo Q5 is being downloaded by another Quillory "
+                                u"process; stop that download first."_s))
+        << errors.toStdString();
+    const qint64 before = partialSize();
+    ASSERT_TRUE(waitForPartial(before + (1 << 20))) << "the first download goes on";
+
+    ::kill(pid_t(first.processId()), SIGINT);
+    ASSERT_TRUE(first.waitForFinished(30'000));
+    EXPECT_EQ(first.exitCode(), 130) << first.readAllStandardError().toStdString();
+    // nginx logs a request once its connection closes.
+    for (int i = 0; i < 1000 && mirror.requestLog().isEmpty(); ++i) QThread::msleep(10);
+    EXPECT_EQ(mirror.requestLog().size(), 1) << "the second process sent no request";
+
+    EXPECT_EQ(run({u"remove"_s, kWhisper}, nullptr, &errors), 0) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(partial()));
 }
 
 TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
