@@ -122,6 +122,14 @@ inline const QString noCleanupStyle = QStringLiteral("none");
 inline const QString defaultStyle = QStringLiteral("clear");
 }  // namespace id
 
+// The permission kinds of requestPermission and openPermissionSettings (the "type" argument).
+namespace permission {
+inline const QString microphone = QStringLiteral("microphone");
+inline const QString speech = QStringLiteral("speech");
+inline const QString accessibility = QStringLiteral("accessibility");
+inline const QString appleIntelligence = QStringLiteral("appleIntelligence");
+}  // namespace permission
+
 // The phase a "nativeEvent" reports.
 enum class CapturePhase {
     idle,

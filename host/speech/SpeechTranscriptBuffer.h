@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpeechTranscriptPiece.h"
+#include "platform/SpeechTranscriptPiece.h"
 
 #include <QList>
 #include <QString>
