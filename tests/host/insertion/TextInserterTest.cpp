@@ -1,0 +1,236 @@
+#include "insertion/TerminalPasteChords.h"
+#include "insertion/TextInserter.h"
+#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "platform/linux/insertion/XTestKeyboard.h"
+#include "support/Await.h"
+#include "support/CaseName.h"
+#include "support/TestDesktop.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+using namespace quillory;
+using namespace quillory::host;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A real Qt window with a text field, in a process of its own.
+class FieldWindow {
+public:
+    explicit FieldWindow(const QString &title) {
+        m_process.start(QStringLiteral(TEXT_FIELD_WINDOW_PATH), {title});
+        EXPECT_TRUE(test::waitUntil([this] { return readOutput(), m_window != 0; }, 10'000))
+            << "the text field window did not show";
+    }
+    ~FieldWindow() {
+        m_process.kill();
+        m_process.waitForFinished(5'000);
+    }
+
+    quint64 window() const { return m_window; }
+    qint64 pid() const { return m_process.processId(); }
+    QString text() {
+        readOutput();
+        return m_text;
+    }
+    void close() {
+        m_process.kill();
+        m_process.waitForFinished(5'000);
+    }
+
+private:
+    void readOutput() {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("window ")) m_window = line.mid(7).toULongLong();
+            if (line.startsWith("text ")) m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+        }
+        m_process.waitForReadyRead(0);
+    }
+
+    QProcess m_process;
+    quint64 m_window = 0;
+    QString m_text;
+};
+
+// A real xterm whose shell writes every byte it is given to a file.
+class XtermWindow {
+public:
+    XtermWindow() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        m_process.setProcessEnvironment(environment);
+        const QString script = u"echo $WINDOWID > '%1.tmp' && mv '%1.tmp' '%1'; stty -icanon -echo; exec cat > '%2'"_s.arg(
+            m_directory.filePath(u"window"_s), m_directory.filePath(u"typed"_s));
+        m_process.start(u"xterm"_s, {u"-u8"_s, u"-e"_s, u"sh"_s, u"-c"_s, script});
+        EXPECT_TRUE(m_process.waitForStarted(10'000)) << "xterm could not be started (install the xterm package)";
+        EXPECT_TRUE(test::waitUntil([this] { return readFile(u"window"_s).toULongLong() != 0; }, 10'000));
+        m_window = readFile(u"window"_s).trimmed().toULongLong();
+    }
+    ~XtermWindow() {
+        m_process.kill();
+        m_process.waitForFinished(5'000);
+    }
+
+    quint64 window() const { return m_window; }
+    QString typed() const { return QString::fromUtf8(readFile(u"typed"_s)); }
+
+private:
+    QByteArray readFile(const QString &name) const {
+        QFile file(m_directory.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_directory;
+    QProcess m_process;
+    quint64 m_window = 0;
+};
+
+class TextInserterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(workspace.isAvailable());
+        ASSERT_TRUE(keyboard.isAvailable());
+    }
+
+    // Waits until the window is in front, as the window manager decides.
+    bool waitUntilFront(quint64 window) {
+        return test::waitUntil([&] { return workspace.isActive(RunningApplication{window}); }, 10'000);
+    }
+    // The text another window in front asks this program for (the clipboard it serves).
+    QString clipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
+
+    // Activates the target as the completion of a dictation does, then inserts.
+    bool activateAndInsert(const RunningApplication &target, const QString &text) {
+        workspace.activate(target);
+        return test::await(inserter.waitForActivation(target, text, QDeadlineTimer(TextInserter::activationTimeout)));
+    }
+
+    const QString display = test::TestDesktop::instance()->displayName();
+    EwmhWorkspace workspace{display};
+    XTestKeyboard keyboard{display};
+    TextInserter inserter{workspace, keyboard};
+};
+
+TEST_F(TextInserterTest, FrontmostApplicationIsTheActiveWindowWithItsProcess) {
+    FieldWindow field(u"Notes – draft"_s);
+    ASSERT_TRUE(waitUntilFront(field.window()));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->window, field.window());
+    EXPECT_EQ(front->pid, field.pid());
+    EXPECT_EQ(front->instanceName, u"text_field_window"_s);
+    EXPECT_EQ(front->title, u"Notes – draft"_s);
+    EXPECT_EQ(TerminalPasteChords::chordFor(*front), PasteChord::controlV);
+}
+
+struct TextCase {
+    std::string name;
+    QString text;
+};
+
+class InsertIntoQtField : public TextInserterTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(InsertIntoQtField, ArrivesIntactAfterTheTargetIsBroughtBack) {
+    FieldWindow target(u"Target"_s);
+    ASSERT_TRUE(waitUntilFront(target.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+    FieldWindow other(u"Other"_s);
+    ASSERT_TRUE(waitUntilFront(other.window()));
+
+    EXPECT_TRUE(activateAndInsert(*application, GetParam().text));
+    EXPECT_TRUE(test::waitUntil([&] { return target.text() == GetParam().text; }, 5'000)) << target.text().toStdString();
+    EXPECT_EQ(other.text(), QString());
+    EXPECT_EQ(clipboardText(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, InsertIntoQtField,
+                         ::testing::Values(TextCase{"Plain", u"Hello from Quillory."_s},
+                                           TextCase{"Accents", u"Café crème, déjà vu."_s},
+                                           TextCase{"Chinese", u"中文输入法测试"_s},
+                                           TextCase{"Emoji", u"Ship it 🚀👍🏽"_s}),
+                         test::CaseName());
+
+TEST_F(TextInserterTest, PastesWhereTheLayoutPutsV) {
+    // Swap the symbols of the V and K positions, as a Dvorak-like layout moves letters.
+    Display *other = XOpenDisplay(display.toLocal8Bit().constData());
+    ASSERT_TRUE(other);
+    const KeyCode vKey = XKeysymToKeycode(other, XK_v), kKey = XKeysymToKeycode(other, XK_k);
+    KeySym toK[] = {XK_k, XK_K}, toV[] = {XK_v, XK_V};
+    XChangeKeyboardMapping(other, vKey, 2, toK, 1);
+    XChangeKeyboardMapping(other, kKey, 2, toV, 1);
+    XSync(other, False);
+    ASSERT_EQ(keyboard.keycodeFor(XK_v), kKey);
+
+    FieldWindow target(u"Target"_s);
+    ASSERT_TRUE(waitUntilFront(target.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_TRUE(activateAndInsert(*application, u"moved keys"_s));
+    EXPECT_TRUE(test::waitUntil([&] { return target.text() == u"moved keys"_s; }, 5'000)) << target.text().toStdString();
+
+    XChangeKeyboardMapping(other, vKey, 2, toV, 1);
+    XChangeKeyboardMapping(other, kKey, 2, toK, 1);
+    XCloseDisplay(other);
+}
+
+TEST_F(TextInserterTest, XtermGetsTheTextThroughPrimaryAndShiftInsert) {
+    XtermWindow terminal;
+    ASSERT_TRUE(waitUntilFront(terminal.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->windowClass, u"XTerm"_s);
+    EXPECT_EQ(TerminalPasteChords::chordFor(*application), PasteChord::shiftInsertPrimary);
+    FieldWindow other(u"Other"_s);
+    ASSERT_TRUE(waitUntilFront(other.window()));
+
+    const QString text = u"echo 'déjà 中文 🚀'"_s;
+    EXPECT_TRUE(activateAndInsert(*application, text));
+    EXPECT_TRUE(test::waitUntil([&] { return terminal.typed() == text; }, 5'000)) << terminal.typed().toStdString();
+    EXPECT_EQ(other.text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), text);
+}
+
+TEST_F(TextInserterTest, TargetClosedWhileWaitingLeavesTheTextOnTheClipboard) {
+    FieldWindow target(u"Target"_s);
+    ASSERT_TRUE(waitUntilFront(target.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+    FieldWindow other(u"Other"_s);
+    ASSERT_TRUE(waitUntilFront(other.window()));
+    target.close();
+
+    EXPECT_FALSE(activateAndInsert(*application, u"kept for later"_s));
+    EXPECT_EQ(clipboardText(), u"kept for later"_s);
+    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    test::processEvents();
+    EXPECT_EQ(other.text(), QString());
+}
+
+TEST_F(TextInserterTest, TargetThatNeverComesToTheFrontGetsNothing) {
+    FieldWindow target(u"Target"_s);
+    ASSERT_TRUE(waitUntilFront(target.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+    FieldWindow other(u"Other"_s);
+    ASSERT_TRUE(waitUntilFront(other.window()));
+
+    // Not activated, and the deadline has passed already: one check, then the clipboard.
+    EXPECT_FALSE(test::await(inserter.waitForActivation(*application, u"not typed"_s, QDeadlineTimer(0))));
+    EXPECT_EQ(clipboardText(), u"not typed"_s);
+    test::processEvents();
+    EXPECT_EQ(target.text(), QString());
+    EXPECT_EQ(other.text(), QString());
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "insertion/TextInserter.h"
+#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "platform/linux/insertion/XTestKeyboard.h"
+#include "support/Await.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory;
+using namespace quillory::host;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// No X server behind the name: nothing can be inserted, and nothing fails.
+TEST(TextInserterWithoutDisplay, ReportsUnavailableAndInsertsNothing) {
+    EwmhWorkspace workspace(u":4711"_s);
+    XTestKeyboard keyboard(u":4711"_s);
+    TextInserter inserter(workspace, keyboard);
+    EXPECT_FALSE(inserter.isAvailable());
+    EXPECT_FALSE(workspace.frontmostApplication());
+    EXPECT_FALSE(inserter.pasteWithKeyboard(u"text"_s));
+    EXPECT_FALSE(test::await(inserter.waitForActivation(RunningApplication{42}, u"text"_s, QDeadlineTimer(0))));
+}
+
+}  // namespace

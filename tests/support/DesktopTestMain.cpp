@@ -1,0 +1,28 @@
+// The main of test programs that need a desktop: a private Xvfb with openbox,
+// started before the application object so that Qt's clipboard and windows
+// live on it. Listing the tests needs no desktop.
+#include "support/TestDesktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        QCoreApplication application(argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    quillory::test::TestDesktop desktop;
+    if (!desktop.isReady()) {
+        std::fprintf(stderr, "The test desktop (Xvfb with openbox) could not be started.\n");
+        return 1;
+    }
+    qputenv("DISPLAY", desktop.displayName().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
