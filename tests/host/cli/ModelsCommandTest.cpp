@@ -41,6 +41,15 @@ protected:
     }
     QString partial() const { return data.filePath(u"Models/.downloads/"_s + kWhisper + u".gguf.part"_s); }
     qint64 partialSize() const { return QFileInfo(partial()).size(); }
+    // The Whisper model as the mirror serves it: the right size, the wrong bytes
+    // (sparse zeros), so a finished download always fails verification.
+    static void serveSparseWhisper(const test::NginxServer &mirror) {
+        const LocalModelDescriptor &whisper = *findCatalogModel(kWhisper);
+        const QString served = mirror.root() + u"/ggerganov/whisper.cpp/resolve/main/"_s + whisper.filename;
+        QDir().mkpath(QFileInfo(served).path());
+        QFile sparse(served);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(whisper.sizeBytes));
+    }
     bool waitForPartial(qint64 atLeast) const {
         for (int i = 0; i < 3000 && partialSize() < atLeast; ++i) QThread::msleep(10);
         return partialSize() >= atLeast;
@@ -57,11 +66,7 @@ TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNever
     test::NginxServer mirror(u"150m"_s);
     endpoint = mirror.endpoint();
     const LocalModelDescriptor &whisper = *findCatalogModel(kWhisper);
-    const QString served = mirror.root() + u"/ggerganov/whisper.cpp/resolve/main/"_s + whisper.filename;
-    QDir().mkpath(QFileInfo(served).path());
-    QFile sparse(served);
-    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(whisper.sizeBytes));
-    sparse.close();
+    ASSERT_NO_FATAL_FAILURE(serveSparseWhisper(mirror));
 
     QProcess interrupted;
     start(interrupted, {u"download"_s, kWhisper});
@@ -104,12 +109,7 @@ TEST_F(ModelsCommandTest, InterruptedAndKilledDownloadsResumeAndBadBytesAreNever
 TEST_F(ModelsCommandTest, AModelBeingDownloadedIsLeftToItsProcess) {
     test::NginxServer mirror(u"4m"_s);
     endpoint = mirror.endpoint();
-    const LocalModelDescriptor &whisper = *findCatalogModel(kWhisper);
-    const QString served = mirror.root() + u"/ggerganov/whisper.cpp/resolve/main/"_s + whisper.filename;
-    QDir().mkpath(QFileInfo(served).path());
-    QFile sparse(served);
-    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(whisper.sizeBytes));
-    sparse.close();
+    ASSERT_NO_FATAL_FAILURE(serveSparseWhisper(mirror));
 
     QProcess first;
     start(first, {u"download"_s, kWhisper});
