@@ -1,20 +1,19 @@
 #include "platform/linux/XTestAccessibilityTrust.h"
 
-#include <X11/Xlib.h>
+#include "platform/linux/X11Connection.h"
 
-#include <memory>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace quillory::host {
 
 XTestAccessibilityTrust::XTestAccessibilityTrust(QString displayName) : m_displayName(std::move(displayName)) {}
 
 bool XTestAccessibilityTrust::isTrusted() {
-    const QByteArray name = m_displayName.toLocal8Bit();
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(name.isEmpty() ? nullptr : name.constData()),
-                                                               XCloseDisplay);
-    if (!display) return false;
-    int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(display.get(), "XTEST", &opcode, &event, &error);
+    const X11Connection connection(m_displayName);
+    if (!connection) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(connection.display(), &event, &error, &major, &minor);
 }
 
 }  // namespace quillory::host
