@@ -3,6 +3,8 @@
 #include "controller/AppController.h"
 #include "quillory/AppPaths.h"
 
+#include <QLabel>
+
 namespace quillory {
 
 struct AppLibrary::Private {
@@ -23,6 +25,17 @@ AppLibrary::~AppLibrary() = default;
 void AppLibrary::start() {
     // initialize() reports its own failure as the controller's initialization error.
     d->controller->initialize();
+}
+
+}  // namespace quillory
+
+namespace quillory {
+
+std::unique_ptr<QWidget> AppLibrary::createRootWidget() {
+    // Placeholder until the window's screens exist.
+    auto root = std::make_unique<QLabel>(QStringLiteral("Quillory"));
+    root->setAlignment(Qt::AlignCenter);
+    return root;
 }
 
 }  // namespace quillory

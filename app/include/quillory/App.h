@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace quillory {
 
 class BinaryMessenger;
@@ -25,6 +27,10 @@ public:
 
     // Starts loading; the library answers the program's calls meanwhile.
     void start();
+
+    // The library's user interface: the root widget the program's main window
+    // shows. The caller owns it; it must not outlive the library.
+    std::unique_ptr<QWidget> createRootWidget();
 
     struct Private;
 
