@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace quillory {
 
@@ -26,7 +27,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kCheckpointBytes = 16 * 1024 * 1024;
-constexpr qint64 kChunkBytes = 1024 * 1024;
+// What one read takes from the connection at most: the whole of the reply's
+// read buffer, so that a busy loop drains it in one step.
+constexpr qint64 kChunkBytes = 4 * 1024 * 1024;
 constexpr qint64 kDefaultHeadroom = 512LL * 1024 * 1024;
 
 bool validContentRange(const QString &contentRange, qint64 offset, qint64 total) {
@@ -206,30 +209,53 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
     if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
         throw FileSystemException(u"Cannot open file"_s, partial, errno);
     }
-    qint64 sinceCheckpoint = 0;
-    for (;;) {
-        const QByteArray chunk = co_await m_transfer->read(kChunkBytes);
-        if (chunk.isEmpty()) break;
-        throwIfCancelled();
-        if (chunk.size() > descriptor.sizeBytes - offset) {
-            // An endless or over-long body: never write past the model's size.
-            file.close();
-            m_transfer.reset();
-            discardPartial(descriptor);
-            throw StateError(u"The server sent more than the model's size ("_s + formatBytes(descriptor.sizeBytes)
-                             + u"); the partial download was discarded."_s);
+    // Checkpoints run beside the transfer, so the socket keeps flowing while the
+    // record is fsynced; at most one is in flight, and it ends before this does
+    // (a late write must never recreate the record of a discarded partial).
+    std::optional<QCoro::Task<>> checkpointInFlight;
+    std::exception_ptr failure;
+    bool overlong = false;
+    try {
+        qint64 sinceCheckpoint = 0;
+        for (;;) {
+            const QByteArray chunk = co_await m_transfer->read(kChunkBytes);
+            if (chunk.isEmpty()) break;
+            throwIfCancelled();
+            if (chunk.size() > descriptor.sizeBytes - offset) {
+                // An endless or over-long body: never write past the model's size.
+                overlong = true;
+                break;
+            }
+            if (file.write(chunk) != chunk.size()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
+            offset += chunk.size();
+            sinceCheckpoint += chunk.size();
+            if (sinceCheckpoint >= kCheckpointBytes && (!checkpointInFlight || checkpointInFlight->isReady())) {
+                if (checkpointInFlight) co_await *checkpointInFlight;  // finished; surfaces its failure
+                // The record never runs ahead of the bytes handed to the system.
+                if (!file.flush()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
+                resume.downloadedBytes = offset;
+                checkpointInFlight = checkpoint(resumePath, resume);
+                sinceCheckpoint = 0;
+            }
+            m_owner.report(descriptor.modelId, offset, ModelInstallState::downloading);
         }
-        if (file.write(chunk) != chunk.size()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
-        offset += chunk.size();
-        sinceCheckpoint += chunk.size();
-        if (sinceCheckpoint >= kCheckpointBytes) {
-            // The record never runs ahead of the bytes handed to the system.
-            if (!file.flush()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
-            resume.downloadedBytes = offset;
-            co_await checkpoint(resumePath, resume);
-            sinceCheckpoint = 0;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (checkpointInFlight) {
+        try {
+            co_await *checkpointInFlight;
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
         }
-        m_owner.report(descriptor.modelId, offset, ModelInstallState::downloading);
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (overlong) {
+        file.close();
+        m_transfer.reset();
+        discardPartial(descriptor);
+        throw StateError(u"The server sent more than the model's size ("_s + formatBytes(descriptor.sizeBytes)
+                         + u"); the partial download was discarded."_s);
     }
     if (!file.flush()) throw FileSystemException(u"Cannot write file"_s, partial, errno);
     resume.downloadedBytes = offset;

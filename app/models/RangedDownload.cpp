@@ -131,6 +131,8 @@ QCoro::Task<QByteArray> RangedDownload::read(qint64 maxBytes) {
         m_deadline.stop();
     }
     if (!m_reply) co_return QByteArray();
+    // Taking everything at once lets the reply hand over its buffer instead of copying it.
+    if (m_reply->bytesAvailable() <= maxBytes) co_return m_reply->readAll();
     co_return m_reply->read(maxBytes);
 }
 

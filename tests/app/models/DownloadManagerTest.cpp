@@ -21,7 +21,10 @@ class DownloadManagerTest : public ::testing::Test {
 protected:
     DownloadManagerTest() {
         for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
-            const QByteArray bytes = modelBytes(1'500'000, char('a' + catalog.size()));
+            // "a" is stopped part-way in one test: larger than what the loopback
+            // socket buffers can deliver in one go.
+            const qint64 size = id == u"a" ? 8'000'000 : 1'500'000;
+            const QByteArray bytes = modelBytes(size, char('a' + catalog.size()));
             catalog << fileDescriptor(id, nginx.endpoint() + u"/slow"_s, bytes);
             publish(nginx.root(), catalog.last(), bytes);
         }
@@ -113,6 +116,7 @@ TEST_F(DownloadManagerTest, RestoresTheQueueAfterAQuitAndResumes) {
     }
     const qint64 partial = QFileInfo(support.filePath(u"Models/.downloads/a.gguf.part"_s)).size();
     ASSERT_GT(partial, 100'000);
+    ASSERT_LT(partial, catalog.first().sizeBytes) << "the download was stopped part-way";
 
     Stack restarted = start();
     EXPECT_EQ(restarted.downloads->activeModelId(), u"a"_s);
