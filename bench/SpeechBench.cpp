@@ -134,7 +134,8 @@ QCoro::Task<int> latency(QString utterance, int runs) {
     for (int run = 0; run < runs; ++run) {
         co_await recorder.start();
         co_await recorder.play(utterance);
-        co_await pause(300ms);
+        // Stopped as soon as the speech has been played, as a user lets go of
+        // the shortcut: the recognizer still has the end of it to decode.
         milliseconds << 1000.0 * co_await recorder.stop();
         if (recorder.transcript().isEmpty()) throw std::runtime_error("no transcript");
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-# whisper.cpp's models/generate-parakeet-test-model.py (MIT), unchanged but for this note:
-# a Parakeet TDT model with random weights, small enough for tests (16 KB).
-# usage: generate_parakeet_test_model.py OUTPUT
+# whisper.cpp's models/generate-parakeet-test-model.py (MIT), unchanged but for this note
+# and the options that size the encoder for the benchmarks: a Parakeet TDT model with
+# random weights, small enough for tests (16 KB).
+# usage: generate_parakeet_test_model.py OUTPUT [--state N --heads N --layers N]
 import struct
 import sys
 import numpy as np
@@ -19,15 +20,15 @@ def write_tensor(fout, name, data):
     fout.write(name_bytes)
     data.tofile(fout)
 
-def generate(output_path):
+def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
     rng = np.random.default_rng(42)
 
     hparams = {
         'n_vocab':                10,
         'n_audio_ctx':            3200,
-        'n_audio_state':          8,
-        'n_audio_head':           2,
-        'n_audio_layer':          1,
+        'n_audio_state':          n_audio_state,
+        'n_audio_head':           n_audio_head,
+        'n_audio_layer':          n_audio_layer,
         'n_mels':                 16,
         'ftype':                  0,
         'n_fft':                  64,
@@ -181,5 +182,11 @@ def generate(output_path):
     print(f"Generated {output_path} ({size / 1024:.1f} KB)")
 
 if __name__ == '__main__':
-    output = sys.argv[1] if len(sys.argv) > 1 else 'models/for-tests-ggml-parakeet-tdt.bin'
-    generate(output)
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument('output', nargs='?', default='models/for-tests-ggml-parakeet-tdt.bin')
+    parser.add_argument('--state', type=int, default=8)
+    parser.add_argument('--heads', type=int, default=2)
+    parser.add_argument('--layers', type=int, default=1)
+    arguments = parser.parse_args()
+    generate(arguments.output, arguments.state, arguments.heads, arguments.layers)
