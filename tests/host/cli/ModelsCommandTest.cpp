@@ -175,10 +175,11 @@ TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
 
 // The Parakeet model through the command line: downloaded by the speech kit
 // (behind the redirect that announces its digest, as the hosting service does),
-// verified, listed, handed to whisper.cpp by `transcribe`, and removed. The
-// mirror's file has the catalog's size but is zeros, so whisper.cpp refuses it.
+// interrupted and resumed, verified, listed, handed to whisper.cpp by
+// `transcribe`, and removed. The mirror's file has the catalog's size but is
+// zeros, so whisper.cpp refuses it.
 TEST_F(ModelsCommandTest, ParakeetIsDownloadedVerifiedAndHandedToWhisperCpp) {
-    test::NginxServer mirror;
+    test::NginxServer mirror(u"150m"_s);
     const LocalModelDescriptor &parakeet = *findCatalogModel(kParakeetModelId);
     const QString served = mirror.root() + u"/ggml-org/parakeet-GGUF/resolve/main/parakeet-tdt-0.6b-v3-f16.bin"_s;
     QDir().mkpath(QFileInfo(served).path());
@@ -202,9 +203,24 @@ TEST_F(ModelsCommandTest, ParakeetIsDownloadedVerifiedAndHandedToWhisperCpp) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(outcome.errors.contains(u"Parakeet TDT 0.6B v3 is not downloaded."_s)) << outcome.errors.toStdString();
 
+    const QString parakeetPartial = data.filePath(u"Models/.downloads/"_s + kParakeetModelId + u".gguf.part"_s);
+    QProcess interrupted;
+    start(interrupted, {u"download"_s, kParakeetModelId});
+    for (int i = 0; i < 3000 && QFileInfo(parakeetPartial).size() < (64 << 20); ++i) QThread::msleep(10);
+    ASSERT_GE(QFileInfo(parakeetPartial).size(), 64 << 20);
+    ::kill(pid_t(interrupted.processId()), SIGINT);
+    ASSERT_TRUE(interrupted.waitForFinished(30'000));
+    EXPECT_EQ(interrupted.exitCode(), 130);
+    EXPECT_TRUE(interrupted.readAllStandardError().contains("Stopped. Run the same command again"));
+    const qint64 kept = QFileInfo(parakeetPartial).size();
+
     QString output;
     QString errors;
     ASSERT_EQ(run({u"download"_s, kParakeetModelId}, &output, &errors), 0) << errors.toStdString();
+    const QStringList requests = mirror.requestLog();
+    ASSERT_EQ(requests.size(), 4);  // a redirect and the file, twice
+    EXPECT_TRUE(requests[3].contains(u" 206 \"bytes=%1-\""_s.arg(kept))) << requests[3].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(parakeetPartial));
     const QString directory = data.filePath(u"Models/parakeet-tdt-0.6b-v3"_s);
     EXPECT_TRUE(output.contains(u"Installed Parakeet TDT 0.6B v3 in "_s + directory)) << output.toStdString();
     EXPECT_EQ(QFileInfo(directory + u"/parakeet-tdt-0.6b-v3-f16.bin"_s).size(), parakeet.sizeBytes);
