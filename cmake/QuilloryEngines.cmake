@@ -8,6 +8,7 @@ set(QUILLORY_LLAMA_PREFIX "" CACHE PATH "Install prefix of the pinned llama.cpp 
 foreach(required IN ITEMS
     "${QUILLORY_WHISPER_PREFIX}/include/whisper.h"
     "${QUILLORY_WHISPER_PREFIX}/lib/libwhisper.a"
+    "${QUILLORY_WHISPER_PREFIX}/lib/libparakeet.a"
     "${QUILLORY_LLAMA_PREFIX}/bin/llama-server")
   if(NOT EXISTS "${required}")
     message(FATAL_ERROR "Missing ${required}: build the engines with scripts/engines and pass "
@@ -28,3 +29,14 @@ target_link_libraries(whisper_engine INTERFACE
 set(QUILLORY_LLAMA_SERVER "${QUILLORY_LLAMA_PREFIX}/bin/llama-server")
 set(QUILLORY_WHISPER_CLI "${QUILLORY_WHISPER_PREFIX}/bin/whisper-cli")
 set(QUILLORY_GGUF_PY "${QUILLORY_LLAMA_PREFIX}/share/gguf-py")
+
+# whisper.cpp's Parakeet library (parakeet.h), on the same ggml.
+add_library(parakeet_engine INTERFACE)
+target_include_directories(parakeet_engine SYSTEM INTERFACE "${QUILLORY_WHISPER_PREFIX}/include")
+target_link_libraries(parakeet_engine INTERFACE
+  "${QUILLORY_WHISPER_PREFIX}/lib/libparakeet.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml-cpu.a"
+  "${QUILLORY_WHISPER_PREFIX}/lib/libggml-base.a"
+  Threads::Threads ${CMAKE_DL_LIBS})
+set(QUILLORY_PARAKEET_CLI "${QUILLORY_WHISPER_PREFIX}/bin/parakeet-cli")

@@ -1,6 +1,6 @@
 #include "AppController.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "base/Completion.h"
 #include "base/Tasks.h"
 #include "bridge/NativeBridge.h"

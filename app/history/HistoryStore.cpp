@@ -1,6 +1,6 @@
 #include "HistoryStore.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "channel/Errors.h"
 #include "io/SqliteDatabase.h"
 

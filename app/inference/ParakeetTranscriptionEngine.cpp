@@ -20,12 +20,16 @@ QCoro::Task<> ParakeetTranscriptionEngine::preload(QString modelPath) {
     co_await bridge().preloadParakeetModel(modelPath);
 }
 
-QCoro::Task<QString> ParakeetTranscriptionEngine::transcribe(QString audioPath, QString language, QString modelPath) {
+void ParakeetTranscriptionEngine::requireTranscribable(const QString &audioPath, const QString &language) {
     if (!QFileInfo(audioPath).isFile()) throw StateError(u"The recorded audio file is missing."_s);
     if (language == u"zh") {
         throw StateError(
             u"Parakeet TDT 0.6B v3 does not support Chinese. Choose Auto or switch to Apple Speech or Whisper."_s);
     }
+}
+
+QCoro::Task<QString> ParakeetTranscriptionEngine::transcribe(QString audioPath, QString language, QString modelPath) {
+    requireTranscribable(audioPath, language);
     co_return co_await bridge().transcribeWithParakeet(modelPath, audioPath, language);
 }
 

@@ -17,6 +17,9 @@ public:
     QCoro::Task<QString> transcribe(QString audioPath, QString language, QString modelPath) override;
     QCoro::Task<> unload() override;
 
+    // What the library refuses before asking the program: a missing file, Chinese.
+    static void requireTranscribable(const QString &audioPath, const QString &language);
+
 private:
     NativeBridge &bridge() const;
 

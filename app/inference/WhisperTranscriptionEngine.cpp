@@ -1,6 +1,6 @@
 #include "WhisperTranscriptionEngine.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "channel/Errors.h"
 #include "inference/WhisperLibrary.h"
 #include "io/AudioFileReader.h"

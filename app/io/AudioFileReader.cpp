@@ -94,6 +94,15 @@ private:
 
 }  // namespace
 
+AudioFiles::Format formatOf(const QString &path) {
+    if (QFileInfo(path).isDir()) fail(path, u"it is a folder, not a sound file"_s);
+    SF_INFO info{};
+    const QByteArray nativePath = QFile::encodeName(path);
+    const std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(nativePath.constData(), SFM_READ, &info));
+    if (!file) fail(path, QString::fromUtf8(sf_strerror(nullptr)));
+    return {.frames = info.frames, .sampleRate = info.samplerate};
+}
+
 std::vector<float> readSpeechSamples(const QString &path) {
     if (QFileInfo(path).isDir()) fail(path, u"it is a folder, not a sound file"_s);
     SF_INFO info{};

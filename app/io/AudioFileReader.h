@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillory/AudioFiles.h"
+
 #include <QString>
 
 #include <vector>
@@ -13,6 +15,9 @@ namespace quillory {
 namespace AudioFileReader {
 
 inline constexpr int kSpeechSampleRate = 16000;
+
+// Length and sample rate from the header; throws StateError when the file cannot be opened.
+AudioFiles::Format formatOf(const QString &path);
 
 // Throws StateError when the file cannot be opened or decoded.
 std::vector<float> readSpeechSamples(const QString &path);

@@ -1,6 +1,6 @@
 #include "JsonFileDownloadQueueStore.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "base/DateTime.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"

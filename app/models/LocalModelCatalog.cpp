@@ -6,7 +6,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kWhisperRepository = u"ggerganov/whisper.cpp"_s;
-const QString kParakeetRepository = u"FluidInference/parakeet-tdt-0.6b-v3-coreml"_s;
+// whisper.cpp's ggml conversion of Parakeet (the file its Parakeet example documents).
+const QString kParakeetRepository = u"ggml-org/parakeet-GGUF"_s;
 }  // namespace
 
 QString modelHostingEndpoint() {
@@ -68,8 +69,8 @@ const QList<LocalModelDescriptor> &localModelCatalog() {
             .displayName = u"Parakeet TDT 0.6B v3"_s,
             .description = u"Fast multilingual transcription on this computer via whisper.cpp (MIT) · NVIDIA model CC BY 4.0"_s,
             .repository = kParakeetRepository,
-            .filename = u"parakeet-tdt-0.6b-v3"_s,
-            .sizeBytes = 483'105'645,
+            .filename = u"parakeet-tdt-0.6b-v3-f16.bin"_s,
+            .sizeBytes = 1'255'897'319,
             .sha256 = QString(),
             .url = QUrl(modelHostingEndpoint() + u'/' + kParakeetRepository),
             .transcriberTuned = true,

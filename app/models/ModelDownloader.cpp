@@ -1,6 +1,6 @@
 #include "ModelDownloader.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "base/DateTime.h"
 #include "base/FormatBytes.h"
 #include "channel/Errors.h"
@@ -46,6 +46,16 @@ std::optional<QString> nonNull(const QString &text) {
     return text.isNull() ? std::nullopt : std::optional(text);
 }
 
+// The SHA-256 a hosting service announces in X-Linked-Etag ("<64 hex digits>");
+// empty when the header is absent or holds another kind of tag.
+QString announcedDigest(const RangedDownload &transfer) {
+    QString tag = transfer.announcedHeader("X-Linked-Etag").trimmed();
+    if (tag.startsWith(u"W/"_s)) tag.remove(0, 2);
+    if (tag.size() >= 2 && tag.startsWith(u'"') && tag.endsWith(u'"')) tag = tag.mid(1, tag.size() - 2);
+    static const QRegularExpression sha256(u"^[0-9a-fA-F]{64}$"_s);
+    return sha256.match(tag).hasMatch() ? tag.toLower() : QString();
+}
+
 }  // namespace
 
 ModelDownloader::ModelDownloader(Owner &owner) : m_owner(owner) {}
@@ -67,6 +77,7 @@ QCoro::Task<> ModelDownloader::run(LocalModelDescriptor descriptor) {
         co_return;
     }
     const QString id = descriptor.modelId;
+    m_digest = descriptor.sha256;
     std::exception_ptr failure;
     try {
         claim(descriptor);
@@ -126,11 +137,13 @@ QCoro::Task<> ModelDownloader::transferAndInstall(LocalModelDescriptor descripto
     }
     m_owner.report(descriptor.modelId, length, ModelInstallState::verifying);
     const QString digest = co_await hashFile(partial);
-    if (digest != descriptor.sha256) {
+    if (!m_digest.isEmpty() && digest != m_digest) {
         QFile::remove(partial);
         removeFileIfExists(layout.resumeMetadataFile(descriptor));
         throw StateError(u"The downloaded file failed SHA-256 verification and was discarded."_s);
     }
+    // The install metadata records what the installed bytes hash to.
+    descriptor.sha256 = digest;
     co_await installVerifiedAsset(descriptor, partial);
     removeFileIfExists(layout.resumeMetadataFile(descriptor));
     m_owner.report(descriptor.modelId, descriptor.sizeBytes, ModelInstallState::downloaded);
@@ -179,6 +192,10 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
         throw HttpException(u"Hugging Face returned HTTP "_s + QString::number(status) + u"."_s,
                             descriptor.url.toString());
     }
+    if (descriptor.sha256.isEmpty()) {
+        // A resumed file keeps the digest announced when it started, unless it had none.
+        if (offset == 0 || m_digest.isEmpty()) m_digest = announcedDigest(*m_transfer);
+    }
     const qint64 expectedLength = descriptor.sizeBytes - offset;
     if (const auto length = m_transfer->contentLength(); length && *length != expectedLength) {
         throw StateError(u"The server returned "_s + formatBytes(*length) + u" but "_s + formatBytes(expectedLength)
@@ -189,7 +206,7 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
         .modelId = descriptor.modelId,
         .url = descriptor.url.toString(),
         .filename = descriptor.filename,
-        .sha256 = descriptor.sha256,
+        .sha256 = m_digest,
         .etag = nonNull(m_transfer->header("ETag")),
         .lastModified = nonNull(m_transfer->header("Last-Modified")),
         .expectedBytes = descriptor.sizeBytes,
@@ -299,11 +316,14 @@ qint64 ModelDownloader::recoverablePartialBytes(const LocalModelDescriptor &desc
     if (!info.isFile()) return 0;
     const qint64 length = info.size();
     if (length > 0 && length <= descriptor.sizeBytes) {
-        if (length == descriptor.sizeBytes) return length;
         const auto resume = ResumeMetadata::read(m_owner.layout().resumeMetadataFile(descriptor));
+        const bool belongs = resume && resume->describes(descriptor);
+        if (belongs && descriptor.sha256.isEmpty()) m_digest = resume->sha256.value_or(QString());
+        // A file whose digest came from the server needs the record of that digest.
+        if (length == descriptor.sizeBytes && (belongs || !descriptor.sha256.isEmpty())) return length;
         // Without a validator a range request could append the server's new
         // file to the old one's bytes.
-        if (resume && resume->describes(descriptor) && resume->rangeValidator()) return length;
+        if (belongs && resume->rangeValidator()) return length;
     }
     discardPartial(descriptor);
     return 0;

@@ -22,6 +22,8 @@ struct ResumeMetadata;
 // Runs one download of a model: streams the asset into its partial file
 // (resuming it while it still matches the catalog entry), checks free space and
 // lengths, verifies the SHA-256, and installs the file or extracted directory.
+// A file whose entry names no digest is checked against the one the hosting
+// service announces (X-Linked-Etag), when it announces one.
 // It holds the model's download lock for its whole run, so that no other
 // Quillory process downloads the same model at the same time. External model
 // directories are fetched through the program's operation.
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<RangedDownload> m_transfer;
     std::optional<FileLock> m_lock;
     bool m_cancelled = false;
+    QString m_digest;  // what the downloaded bytes must hash to; empty: nothing to check against
 };
 
 }  // namespace quillory

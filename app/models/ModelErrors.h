@@ -1,14 +1,9 @@
 #pragma once
 
 #include "channel/Errors.h"
+#include "quillory/DownloadJobCancelled.h"
 
 namespace quillory {
-
-// "The model download was cancelled."
-class DownloadJobCancelled : public Exception {
-public:
-    DownloadJobCancelled();
-};
 
 // "Not enough storage. <required> is required, but only <available> is available."
 class InsufficientStorageException : public Exception {

@@ -1,6 +1,6 @@
 #include "ModelManager.h"
 
-#include "base/Background.h"
+#include "quillory/Background.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"
 #include "io/FileLock.h"

@@ -153,7 +153,7 @@ void ResumeMetadata::write(const QString &path) const { writeJsonAtomically(path
 bool ResumeMetadata::describes(const LocalModelDescriptor &descriptor) const {
     return modelId == descriptor.modelId && url == descriptor.url.toString() && expectedBytes == descriptor.sizeBytes
            && filename.value_or(descriptor.filename) == descriptor.filename
-           && sha256.value_or(descriptor.sha256) == descriptor.sha256;
+           && (descriptor.sha256.isEmpty() || sha256.value_or(descriptor.sha256) == descriptor.sha256);
 }
 
 std::optional<QString> ResumeMetadata::rangeValidator() const {

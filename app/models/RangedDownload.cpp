@@ -62,6 +62,7 @@ void RangedDownload::arm(std::chrono::milliseconds limit, QString text) {
 RangedDownload::~RangedDownload() { abort(); }
 
 QCoro::Task<> RangedDownload::open(QUrl url, qint64 offset, std::optional<QString> validator) {
+    m_redirectHeaders.clear();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("accept-encoding", "identity");
@@ -95,6 +96,7 @@ QCoro::Task<> RangedDownload::open(QUrl url, qint64 offset, std::optional<QStrin
                                     + target.toString() + u"."_s,
                                 url.toString());
         }
+        m_redirectHeaders.append(m_reply->rawHeaderPairs());
         m_reply->abort();
         m_reply->deleteLater();
         request.setUrl(target);
@@ -107,6 +109,14 @@ QString RangedDownload::header(const char *name) const {
     if (!m_reply) return {};
     const QByteArray value = m_reply->rawHeader(name);
     return value.isNull() ? QString() : QString::fromLatin1(value);
+}
+
+QString RangedDownload::announcedHeader(const char *name) const {
+    const QByteArray wanted = QByteArray(name).toLower();
+    for (const QNetworkReply::RawHeaderPair &pair : m_redirectHeaders) {
+        if (pair.first.toLower() == wanted) return QString::fromLatin1(pair.second);
+    }
+    return header(name);
 }
 
 std::optional<qint64> RangedDownload::contentLength() const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -12,8 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 namespace quillory {
 
@@ -46,6 +46,10 @@ public:
     int status() const;
     // The header's value; a null text when the response has none.
     QString header(const char *name) const;
+    // The header's value on the first response of the redirect chain that sent
+    // it: a hosting service announces a file's digest on its redirect, not on
+    // the mirror's answer. A null text when none did.
+    QString announcedHeader(const char *name) const;
     // Content-Length when the response declares one.
     std::optional<qint64> contentLength() const;
     // The transport's own failure text (refused, reset, aborted, timed out...), if any.
@@ -67,6 +71,7 @@ private:
     QTimer m_deadline;
     QString m_deadlineText;
     std::optional<QString> m_timedOut;
+    QList<QNetworkReply::RawHeaderPair> m_redirectHeaders;  // of the responses that redirected, in order
 };
 
 }  // namespace quillory

@@ -1,7 +1,9 @@
 #include "LocalModelChoice.h"
 
 #include "channel/Errors.h"
+#include "cli/SpeechKitOperations.h"
 #include "models/ModelManager.h"
+#include "platform/linux/WhisperParakeetSpeechKit.h"
 #include "quillory/AppPaths.h"
 
 #include <QFileInfo>
@@ -23,7 +25,8 @@ QCoro::Task<LocalModelChoice> chooseLocalModel(QString modelId, QString modelFil
         };
     }
     if (modelId.isEmpty()) modelId = defaultModelId;
-    ModelManager models(AppPaths::supportDirectory());
+    WhisperParakeetSpeechKit speechKit;  // tells whether the Parakeet model is there
+    ModelManager models(AppPaths::supportDirectory(), localModelCatalog(), speechKitOperations(speechKit));
     co_await models.initialize();
     const LocalModelDescriptor *descriptor = models.descriptor(modelId);
     if (!descriptor) throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);

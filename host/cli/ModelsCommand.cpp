@@ -4,14 +4,15 @@
 #include "channel/Errors.h"
 #include "cli/CommandLine.h"
 #include "cli/InterruptWatcher.h"
+#include "cli/SpeechKitOperations.h"
 #include "models/DownloadManager.h"
 #include "models/JsonFileDownloadQueueStore.h"
 #include "models/ModelErrors.h"
 #include "models/ModelManager.h"
+#include "platform/linux/WhisperParakeetSpeechKit.h"
 #include "quillory/AppPaths.h"
 
 #include <QElapsedTimer>
-#include <QStorageInfo>
 #include <QTextStream>
 
 #include <nlohmann/json.hpp>
@@ -25,12 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kInterrupted = 130;
-
-QCoro::Task<std::optional<qint64>> freeBytesOnDisk(QString path) {
-    const QStorageInfo volume(path);
-    if (!volume.isValid() || !volume.isReady()) co_return std::nullopt;
-    co_return volume.bytesAvailable();
-}
 
 QString usage() {
     return u"usage: quillory models list [--json]\n"
@@ -146,8 +141,8 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
         co_return kUsageError;
     }
 
-    ModelManager models(AppPaths::supportDirectory(), localModelCatalog(),
-                        {.availableStorage = [](QString path) { return freeBytesOnDisk(std::move(path)); }});
+    WhisperParakeetSpeechKit speechKit;
+    ModelManager models(AppPaths::supportDirectory(), localModelCatalog(), speechKitOperations(speechKit));
     ModelManager *manager = &models;
     JsonFileDownloadQueueStore queue([manager] { return manager->layout().queueFile(); });
     co_await models.initialize();

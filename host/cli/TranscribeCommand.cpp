@@ -3,8 +3,11 @@
 #include "channel/Errors.h"
 #include "cli/CommandLine.h"
 #include "cli/LocalModelChoice.h"
+#include "inference/ParakeetTranscriptionEngine.h"
 #include "inference/WhisperTranscriptionEngine.h"
 #include "models/LocalModelCatalog.h"
+#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "speech/LocalParakeetTranscriptionService.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,11 +35,16 @@ QCoro::Task<int> runTranscribeCommand(QStringList arguments) {
         co_return kUsageError;
     }
 
-    if (parser.value(model) == kParakeetModelId) {
-        throw UnsupportedError(u"Parakeet TDT 0.6B v3 is not supported on this platform."_s);
-    }
     const LocalModelChoice choice =
         co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kWhisperModelId);
+    if (choice.descriptor.modelId == kParakeetModelId) {
+        ParakeetTranscriptionEngine::requireTranscribable(files.first(), languageCode);
+        LocalParakeetTranscriptionService parakeet(std::make_unique<WhisperParakeetSpeechKit>());
+        const QString text = co_await parakeet.transcribe(choice.path, files.first(), languageCode);
+        co_await parakeet.unload();
+        standardOutput() << text << Qt::endl;
+        co_return 0;
+    }
     WhisperTranscriptionEngine engine;
     const QString text = co_await engine.transcribe(files.first(), languageCode, choice.path);
     co_await engine.unload();

@@ -53,6 +53,11 @@ const QString &tinyLlamaModel() {
     return path;
 }
 
+const QString &tinyParakeetModel() {
+    static const QString path = generate(u"generate_parakeet_test_model.py"_s, u"tiny-parakeet.bin"_s);
+    return path;
+}
+
 QString fakeLlamaServerProgram() { return QStringLiteral(TEST_SUPPORT_DIR) + u"/fake_llama_server.py"_s; }
 
 void writeNoiseWav(const QString &path, double seconds, int sampleRate, int channels, int peak) {

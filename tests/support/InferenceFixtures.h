@@ -7,9 +7,11 @@ namespace quillory::test {
 
 // Tiny models written once per test process by the generators in support/models:
 // the Whisper model transcribes any audio as "Hello world", the GGUF model answers
-// every chat with "Hello world.". Generation failing fails the test loudly.
+// every chat with "Hello world.", the Parakeet model is whisper.cpp's own test model. Generation failing fails the test loudly.
 const QString &tinyWhisperModel();
 const QString &tinyLlamaModel();
+// whisper.cpp's Parakeet test model: random weights, so its text is fixed but meaningless.
+const QString &tinyParakeetModel();
 
 // A scriptable stand-in for llama-server (support/fake_llama_server.py,
 // behaviour chosen by FAKE_LLAMA_MODE).

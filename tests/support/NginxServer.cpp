@@ -41,6 +41,10 @@ http {
         %3
         location /slow/ { limit_rate 2m; }
         location /redirect/ { rewrite ^/redirect/(.*)$ /$1 redirect; }
+        location ~ ^/announced/(?<digest>[^/]+)/(?<rest>.*)$ {
+            add_header X-Linked-Etag "\"$digest\"" always;
+            return 302 /$rest$is_args$args;
+        }
     }
 }
 )"_s.arg(base)

@@ -8,7 +8,9 @@ namespace quillory::test {
 
 // A real nginx serving `root()` on 127.0.0.1 with its own Range, ETag and
 // If-Range handling. Paths under /slow/ are served at 2 MB/s; paths under
-// /redirect/ answer 302 to the same path without the prefix. Every request is
+// /redirect/ answer 302 to the same path without the prefix, and paths under
+// /announced/<digest>/ do the same while announcing "<digest>" in X-Linked-Etag,
+// as the model-hosting service announces a file's SHA-256. Every request is
 // logged as "<request line> <status> <range> <if-range> <bytes sent>".
 class NginxServer {
 public:

@@ -69,9 +69,9 @@ TEST(LocalModelCatalog, MatchesTheGoldenTable) {
        "headroomBytes": 2147483648},
       {"modelId": "parakeet-tdt-0.6b-v3-coreml", "displayName": "Parakeet TDT 0.6B v3",
        "description": "Fast multilingual transcription on this computer via whisper.cpp (MIT) · NVIDIA model CC BY 4.0",
-       "repository": "FluidInference/parakeet-tdt-0.6b-v3-coreml", "filename": "parakeet-tdt-0.6b-v3",
-       "sizeBytes": 483105645, "sha256": "",
-       "url": "https://huggingface.co/FluidInference/parakeet-tdt-0.6b-v3-coreml",
+       "repository": "ggml-org/parakeet-GGUF", "filename": "parakeet-tdt-0.6b-v3-f16.bin",
+       "sizeBytes": 1255897319, "sha256": "",
+       "url": "https://huggingface.co/ggml-org/parakeet-GGUF",
        "transcriberTuned": true, "purpose": "transcription", "assetType": "externalModelDirectory",
        "parentModelId": "parakeet-tdt-0.6b-v3", "installedName": null, "headroomBytes": 134217728}
     ])");

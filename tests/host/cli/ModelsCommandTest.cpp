@@ -1,10 +1,12 @@
 #include "host/cli/QuilloryCommand.h"
 #include "io/AtomicFile.h"
 #include "models/LocalModelCatalog.h"
+#include "support/InferenceFixtures.h"
 #include "support/NginxServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +171,76 @@ TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
     EXPECT_TRUE(errors.startsWith(u"Invalid argument(s): no model is called \"no-such-model\""_s));
     EXPECT_EQ(run({u"download"_s}), 2);
     EXPECT_EQ(run({u"frobnicate"_s}), 2);
+}
+
+// The Parakeet model through the command line: downloaded by the speech kit
+// (behind the redirect that announces its digest, as the hosting service does),
+// interrupted and resumed, verified, listed, handed to whisper.cpp by
+// `transcribe`, and removed. The mirror's file has the catalog's size but is
+// zeros, so whisper.cpp refuses it.
+TEST_F(ModelsCommandTest, ParakeetIsDownloadedVerifiedAndHandedToWhisperCpp) {
+    test::NginxServer mirror(u"150m"_s);
+    const LocalModelDescriptor &parakeet = *findCatalogModel(kParakeetModelId);
+    const QString served = mirror.root() + u"/ggml-org/parakeet-GGUF/resolve/main/parakeet-tdt-0.6b-v3-f16.bin"_s;
+    QDir().mkpath(QFileInfo(served).path());
+    QFile sparse(served);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(parakeet.sizeBytes));
+    sparse.close();
+    QCryptographicHash zeros(QCryptographicHash::Sha256);
+    const QByteArray block(1 << 20, '\0');
+    for (qint64 left = parakeet.sizeBytes; left > 0; left -= block.size()) {
+        zeros.addData(QByteArrayView(block).first(qsizetype(std::min<qint64>(left, block.size()))));
+    }
+    endpoint = mirror.endpoint() + u"/announced/"_s + QString::fromLatin1(zeros.result().toHex());
+    const QString audio = data.filePath(u"voice-1.wav"_s);
+    test::writeNoiseWav(audio, 1.0);
+    auto transcribe = [this, &audio](const QString &language) {
+        return test::runQuillory({u"transcribe"_s, audio, u"--model"_s, kParakeetModelId, u"--language"_s, language},
+                                 environment());
+    };
+
+    test::CommandOutcome outcome = transcribe(u"auto"_s);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(outcome.errors.contains(u"Parakeet TDT 0.6B v3 is not downloaded."_s)) << outcome.errors.toStdString();
+
+    const QString parakeetPartial = data.filePath(u"Models/.downloads/"_s + kParakeetModelId + u".gguf.part"_s);
+    QProcess interrupted;
+    start(interrupted, {u"download"_s, kParakeetModelId});
+    for (int i = 0; i < 3000 && QFileInfo(parakeetPartial).size() < (64 << 20); ++i) QThread::msleep(10);
+    ASSERT_GE(QFileInfo(parakeetPartial).size(), 64 << 20);
+    ::kill(pid_t(interrupted.processId()), SIGINT);
+    ASSERT_TRUE(interrupted.waitForFinished(30'000));
+    EXPECT_EQ(interrupted.exitCode(), 130);
+    EXPECT_TRUE(interrupted.readAllStandardError().contains("Stopped. Run the same command again"));
+    const qint64 kept = QFileInfo(parakeetPartial).size();
+
+    QString output;
+    QString errors;
+    ASSERT_EQ(run({u"download"_s, kParakeetModelId}, &output, &errors), 0) << errors.toStdString();
+    const QStringList requests = mirror.requestLog();
+    ASSERT_EQ(requests.size(), 4);  // a redirect and the file, twice
+    EXPECT_TRUE(requests[3].contains(u" 206 \"bytes=%1-\""_s.arg(kept))) << requests[3].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(parakeetPartial));
+    const QString directory = data.filePath(u"Models/parakeet-tdt-0.6b-v3"_s);
+    EXPECT_TRUE(output.contains(u"Installed Parakeet TDT 0.6B v3 in "_s + directory)) << output.toStdString();
+    EXPECT_EQ(QFileInfo(directory + u"/parakeet-tdt-0.6b-v3-f16.bin"_s).size(), parakeet.sizeBytes);
+    ASSERT_EQ(run({u"list"_s, u"--json"_s}, &output), 0);
+    const auto rows = nlohmann::json::parse(output.toStdString());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3]["id"], kParakeetModelId.toStdString());
+    EXPECT_EQ(rows[3]["state"], "downloaded");
+
+    outcome = transcribe(u"auto"_s);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(outcome.errors.contains(u"whisper.cpp could not load the Parakeet model "_s + directory))
+        << outcome.errors.toStdString();
+    outcome = transcribe(u"zh"_s);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(outcome.errors.contains(u"Parakeet TDT 0.6B v3 does not support Chinese."_s))
+        << outcome.errors.toStdString();
+
+    EXPECT_EQ(run({u"remove"_s, kParakeetModelId}), 0);
+    EXPECT_FALSE(QFileInfo::exists(directory));
 }
 
 }  // namespace
