@@ -8,7 +8,7 @@
 //       transcript, each run after UTTERANCE has been played
 //   speech_bench parakeet MODEL AUDIO RUNS THREADS
 //       median seconds of a model load plus one transcription through the
-//       Parakeet service on whisper.cpp
+//       Parakeet service on whisper.cpp, after one run that is not counted
 #include "BenchMain.h"
 #include "models/LocalModelDescriptor.h"
 #include "models/ModelMetadata.h"
@@ -160,15 +160,18 @@ QCoro::Task<int> parakeet(QString model, QString audio, int runs, int threads) {
 
     LocalParakeetTranscriptionService service(std::make_unique<WhisperParakeetSpeechKit>(file, threads));
     QList<double> seconds;
-    for (int run = 0; run < runs; ++run) {
+    QString text;
+    // The first run also sets up ggml in this process, which parakeet-cli's
+    // "total time" does not count: it is left out.
+    for (int run = 0; run <= runs; ++run) {
         co_await service.unload();
         QElapsedTimer clock;
         clock.start();
         co_await service.preload(directory);
-        co_await service.transcribe(directory, audio, u"en"_s);
-        seconds << double(clock.nsecsElapsed()) / 1e9;
+        text = co_await service.transcribe(directory, audio, u"en"_s);
+        if (run > 0) seconds << double(clock.nsecsElapsed()) / 1e9;
     }
-    std::printf("quillory_seconds %.4f\n", median(seconds));
+    std::printf("quillory_seconds %.4f\ntranscript %s\n", median(seconds), text.toUtf8().constData());
     co_return 0;
 }
 
