@@ -3,7 +3,7 @@
 #include "base/FormatBytes.h"
 #include "channel/Errors.h"
 #include "cli/CommandLine.h"
-#include "cli/InterruptWatcher.h"
+#include "platform/linux/InterruptWatcher.h"
 #include "models/DownloadManager.h"
 #include "models/JsonFileDownloadQueueStore.h"
 #include "models/ModelErrors.h"
