@@ -56,6 +56,10 @@ bool QuilloryProgram::start(const QStringList &launcher) {
     } else {
         m_process.start(launcher.first(), launcher.mid(1) << QStringLiteral(QUILLORY_PATH));
     }
+    if (!m_process.waitForStarted(10'000)) {
+        ADD_FAILURE() << "quillory could not be started: " << m_process.errorString().toStdString();
+        return false;
+    }
     const bool running = waitUntil(
         [this] { return errorOutput().contains(QStringLiteral("Quillory is running")) || !isRunning(); }, 30'000);
     if (!running || !isRunning()) {
@@ -69,6 +73,7 @@ int QuilloryProgram::runAgain(const QStringList &arguments, QByteArray *output) 
     QProcess again;
     again.setProcessEnvironment(environment());
     again.start(QStringLiteral(QUILLORY_PATH), arguments);
+    if (!again.waitForStarted(10'000)) return -1;
     if (!waitUntil([&again] { return again.state() == QProcess::NotRunning; }, 60'000)) {
         again.kill();
         again.waitForFinished(5'000);

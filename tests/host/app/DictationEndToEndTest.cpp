@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace quillory::test {
@@ -121,6 +122,7 @@ TEST_P(DictationLaunchTest, HoldingTheShortcutWhileSpeakingTypesTheWordsIntoTheF
     const double typedError = fixtures::wordErrorRate(reference, typed);
     const double batchError = fixtures::wordErrorRate(reference, fixtures::batchTranscript(fixtures::libriVoxPath(name)));
     EXPECT_LE(typedError, batchError + 10) << "typed: " << typed.toStdString();
+    std::printf("word error rate: typed %.1f %%, PocketSphinx's batch decoder %.1f %%\n", typedError, batchError);
     EXPECT_EQ(focusedWindow(), field.window());
     EXPECT_TRUE(waitUntil([&] { return !windowShown(display, "Quillory indicator"); })) << "the indicator stayed";
 
