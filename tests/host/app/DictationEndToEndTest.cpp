@@ -137,6 +137,7 @@ TEST_P(DictationLaunchTest, HoldingTheShortcutWhileSpeakingTypesTheWordsIntoTheF
     EXPECT_TRUE(audio.startsWith(program.recordingsDirectory())) << audio.toStdString();
     EXPECT_TRUE(QFile::exists(audio));
     EXPECT_FALSE(program.errorOutput().contains(typed.trimmed())) << "the transcript reached the log";
+    std::printf("stop to transcript: %lld ms\n", qint64(entry.value(u"transcription_duration_ms"_s).toDouble()));
 
     EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
 }
