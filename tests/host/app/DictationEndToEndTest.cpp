@@ -142,6 +142,36 @@ TEST_P(DictationLaunchTest, HoldingTheShortcutWhileSpeakingTypesTheWordsIntoTheF
     EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
 }
 
+TEST_F(DictationEndToEndTest, WithTheChooserKeyTwoTypesTheCleanedVersionAndTheFieldKeepsTheFocus) {
+    ASSERT_TRUE(sound.isRunning());
+    QuilloryProgram program(R"({"app.onboarding_complete": true, "showTranscriptVersionChooser": true})");
+    ASSERT_TRUE(program.start());
+    FieldWindow field(u"Reply"_s);
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == field.window(); }, 10'000));
+    Display *display = keyboard.display();
+
+    keyboard.press(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(fixtures::libriVoxNames().value(1))));
+    keyboard.release(leftCommandKey);
+
+    ASSERT_TRUE(waitUntil([&] { return windowShown(display, "Quillory version chooser"); }, 30'000))
+        << "no chooser; quillory said: " << program.errorOutput().toStdString();
+    EXPECT_EQ(focusedWindow(), field.window()) << "the chooser took the focus";
+    EXPECT_TRUE(field.text().isEmpty());
+    constexpr quint32 keyTwo = 0x13;
+    keyboard.press(keyTwo);
+    keyboard.release(keyTwo);
+    ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 30'000));
+    EXPECT_FALSE(field.text().startsWith(u'2')) << "the key reached the field: " << field.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(display, "Quillory version chooser"); }));
+    EXPECT_EQ(focusedWindow(), field.window());
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    EXPECT_EQ(entries.first().toObject().value(u"final_text"_s).toString(), field.text().trimmed());
+    EXPECT_EQ(program.terminate(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Launches, DictationLaunchTest,
     ::testing::Values(Launch{"OnTheDesktop", {}},
