@@ -1,9 +1,9 @@
+#include "app/DesktopProgram.h"
 #include "cli/CleanCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/TranscribeCommand.h"
-#include "quillory/AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +28,9 @@ QCoro::Task<> runAndQuit(Command command, QStringList arguments) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // Without a command, the desktop program: tray, window, dictation.
+    if (argc == 1) return quillory::host::runDesktopProgram(argc, argv);
+
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"quillory"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
@@ -67,12 +70,5 @@ int main(int argc, char *argv[]) {
         QTextStream(stderr) << u"Unknown command: "_s << arguments.join(u' ') << u"\n\n"_s << parser.helpText();
         return 2;
     }
-
-    QTextStream out(stdout);
-    out << u"Quillory "_s << QCoreApplication::applicationVersion() << u'\n'
-        << u"  history:     "_s << quillory::AppPaths::historyDatabase() << u'\n'
-        << u"  models:      "_s << quillory::AppPaths::modelsDirectory() << u'\n'
-        << u"  preferences: "_s << quillory::AppPaths::preferencesFile() << u'\n'
-        << u"The tray and the window are not part of this build yet; see --help for the commands."_s << Qt::endl;
     return 0;
 }

@@ -41,6 +41,8 @@ QCoro::Task<bool> TextInserter::waitForActivation(RunningApplication application
     co_return false;
 }
 
+bool TextInserter::copyToClipboard(const QString &text) { return putOnClipboard(text, QClipboard::Clipboard); }
+
 bool TextInserter::pasteWithKeyboard(const QString &text) {
     if (!putOnClipboard(text, QClipboard::Clipboard)) return false;
     if (!m_keyboard.isAvailable()) return false;

@@ -39,6 +39,8 @@ public:
     // Puts the text on the clipboard and presses the paste keys for the
     // application in front; true when the keys were posted.
     bool pasteWithKeyboard(const QString &text);
+    // Leaves the text on the clipboard for the user to paste; false without a clipboard.
+    static bool copyToClipboard(const QString &text);
 
 private:
     Workspace &m_workspace;

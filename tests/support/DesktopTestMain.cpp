@@ -4,7 +4,7 @@
 #include "support/TestDesktop.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,6 @@ int main(int argc, char **argv) {
     }
     qputenv("DISPLAY", desktop.displayName().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);  // widgets too: the indicators and the window
     return RUN_ALL_TESTS();
 }

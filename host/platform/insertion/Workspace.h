@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,9 @@ public:
     // Asks the desktop to bring the application's window to the front; it may
     // take a moment, or not happen at all.
     virtual void activate(const RunningApplication &application) = 0;
+    // The top-left corner of its window on the desktop, in physical pixels;
+    // nothing when the window is gone.
+    virtual std::optional<QPoint> windowPosition(const RunningApplication &application) = 0;
 };
 
 }  // namespace quillory::host

@@ -4,6 +4,7 @@
 #include "platform/linux/insertion/XTestKeyboard.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
+#include "support/FieldWindow.h"
 #include "support/TestDesktop.h"
 
 #include <QClipboard>
@@ -23,44 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A real Qt window with a text field, in a process of its own.
-class FieldWindow {
-public:
-    explicit FieldWindow(const QString &title) {
-        m_process.start(QStringLiteral(TEXT_FIELD_WINDOW_PATH), {title});
-        EXPECT_TRUE(test::waitUntil([this] { return readOutput(), m_window != 0; }, 10'000))
-            << "the text field window did not show";
-    }
-    ~FieldWindow() {
-        m_process.kill();
-        m_process.waitForFinished(5'000);
-    }
-
-    quint64 window() const { return m_window; }
-    qint64 pid() const { return m_process.processId(); }
-    QString text() {
-        readOutput();
-        return m_text;
-    }
-    void close() {
-        m_process.kill();
-        m_process.waitForFinished(5'000);
-    }
-
-private:
-    void readOutput() {
-        while (m_process.canReadLine()) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("window ")) m_window = line.mid(7).toULongLong();
-            if (line.startsWith("text ")) m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-        }
-        m_process.waitForReadyRead(0);
-    }
-
-    QProcess m_process;
-    quint64 m_window = 0;
-    QString m_text;
-};
+using test::FieldWindow;
 
 // A real xterm whose shell writes every byte it is given to a file.
 class XtermWindow {

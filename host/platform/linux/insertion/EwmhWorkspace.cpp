@@ -119,4 +119,16 @@ void EwmhWorkspace::activate(const RunningApplication &application) {
     trap.sync();
 }
 
+std::optional<QPoint> EwmhWorkspace::windowPosition(const RunningApplication &application) {
+    Display *display = m_connection.display();
+    if (!display || application.window == 0) return std::nullopt;
+    X11ErrorTrap trap(display);
+    int x = 0, y = 0;
+    Window child = None;
+    const Bool translated = XTranslateCoordinates(display, Window(application.window), XDefaultRootWindow(display), 0,
+                                                  0, &x, &y, &child);
+    if (trap.sync() != Success || !translated) return std::nullopt;
+    return QPoint(x, y);
+}
+
 }  // namespace quillory::host

@@ -18,6 +18,7 @@ public:
     bool isActive(const RunningApplication &application) override;
     bool isTerminated(const RunningApplication &application) override;
     void activate(const RunningApplication &application) override;
+    std::optional<QPoint> windowPosition(const RunningApplication &application) override;
 
     // The application of one window, as far as the window still exists.
     std::optional<RunningApplication> applicationOf(quint64 window);

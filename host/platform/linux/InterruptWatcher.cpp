@@ -16,7 +16,10 @@ void onInterrupt(int) {
 }
 }  // namespace
 
-InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
+InterruptWatcher::InterruptWatcher(QObject *parent) : InterruptWatcher({SIGINT}, parent) {}
+
+InterruptWatcher::InterruptWatcher(std::initializer_list<int> signalNumbers, QObject *parent)
+    : QObject(parent), m_signals(signalNumbers) {
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     interruptPipe = m_pipe[1];
     m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
@@ -29,11 +32,11 @@ InterruptWatcher::InterruptWatcher(QObject *parent) : QObject(parent) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int number : m_signals) ::sigaction(number, &action, nullptr);
 }
 
 InterruptWatcher::~InterruptWatcher() {
-    ::signal(SIGINT, SIG_DFL);
+    for (const int number : m_signals) ::signal(number, SIG_DFL);
     interruptPipe = -1;
     m_notifier.reset();
     for (int fd : m_pipe) {

@@ -1,0 +1,122 @@
+// Measurements behind bench/run capture, on the X display in $DISPLAY with the
+// sound server in $PULSE_SERVER (both started by bench/capture):
+//   capture_bench measure RECORDINGS FIELD WAV ROUNDS
+//       the running `quillory` dictates WAV into a text field (FIELD is a
+//       program whose "field" mode shows one, see keys_bench): hold the left
+//       Control key with XTest until the speech has played, release, and time
+//       the release until the text is in the field; the median of ROUNDS
+//   capture_bench bare
+//       a bare Qt Widgets window, to compare the idle program's memory with
+#include "platform/linux/insertion/EwmhWorkspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using namespace quillory::host;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30'000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    }
+    return true;
+}
+
+void measure(const QString &recordings, const QString &fieldProgram, const QString &wav, int rounds) {
+    QProcess field;
+    field.start(fieldProgram, {u"field"_s});
+    quint64 window = 0;
+    QString text;
+    const auto readField = [&] {
+        field.waitForReadyRead(0);
+        while (field.canReadLine()) {
+            const QByteArray line = field.readLine().trimmed();
+            if (line.startsWith("window ")) window = line.mid(7).toULongLong();
+            if (line.startsWith("text ")) text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+        }
+    };
+    if (!spinUntil([&] { return readField(), window != 0; })) throw std::runtime_error("the text field did not show");
+    EwmhWorkspace workspace;
+    const RunningApplication target{window, field.processId()};
+    if (!spinUntil([&] { return workspace.isActive(target); })) throw std::runtime_error("the field never came to the front");
+
+    Display *typing = XOpenDisplay(nullptr);
+    if (!typing) throw std::runtime_error("no X display in $DISPLAY");
+    const unsigned int control = XKeysymToKeycode(typing, XK_Control_L);
+    const auto post = [typing, control](bool isPress) {
+        XTestFakeKeyEvent(typing, control, isPress ? True : False, CurrentTime);
+        XSync(typing, False);
+    };
+    const auto recordingCount = [&recordings] { return QDir(recordings).entryList(QDir::Files).size(); };
+
+    std::vector<double> releaseToText;
+    for (int round = 0; round < rounds; ++round) {
+        const qsizetype before = recordingCount();
+        const QString previous = text;
+        post(true);
+        if (!spinUntil([&] { return recordingCount() > before; })) throw std::runtime_error("no recording started");
+        QProcess player;
+        player.start(u"paplay"_s, {wav});
+        if (!spinUntil([&] { return player.state() == QProcess::NotRunning; }, 60'000) || player.exitCode() != 0)
+            throw std::runtime_error("paplay failed");
+        QElapsedTimer timer;
+        timer.start();
+        post(false);
+        if (!spinUntil([&] { return readField(), text != previous; })) throw std::runtime_error("no text arrived");
+        releaseToText.push_back(double(timer.nsecsElapsed()) / 1e6);
+        std::fprintf(stderr, "round %d: %.1f ms\n", round + 1, releaseToText.back());
+        QThread::msleep(300);  // the capture's last steps (the history entry) end quietly
+    }
+    XCloseDisplay(typing);
+    field.kill();
+    field.waitForFinished();
+    std::printf("release_to_text_ms %.3f\n", median(releaseToText));
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.value(0) == u"bare"_s) {
+        QLabel window(u"bare Qt Widgets window"_s);
+        window.show();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
+    if (arguments.value(0) != u"measure"_s || arguments.size() != 5) {
+        std::fprintf(stderr, "usage: capture_bench measure RECORDINGS FIELD WAV ROUNDS | bare\n");
+        return 2;
+    }
+    try {
+        measure(arguments[1], arguments[2], arguments[3], arguments[4].toInt());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+#include "app/DesktopProgram.h"
+
+#include "app/AutostartEntry.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/StatusTrayIcon.h"
+#include "app/TerminationHandshake.h"
+#include "channel/BinaryMessenger.h"
+#include "channel/MethodChannel.h"
+#include "channel/NativeProtocol.h"
+#include "coordinator/HostPreferences.h"
+#include "coordinator/QuilloryCoordinator.h"
+#include "hotkeys/GlobalHotKeyManager.h"
+#include "hotkeys/ShortcutCapture.h"
+#include "insertion/TextInserter.h"
+#include "permissions/Permissions.h"
+#include "platform/linux/DesktopSettingsPages.h"
+#include "platform/linux/FreedesktopFileBrowser.h"
+#include "platform/linux/InterruptWatcher.h"
+#include "platform/linux/PocketSphinxRecognition.h"
+#include "platform/linux/PulseAudioInput.h"
+#include "platform/linux/QtAudioClipPlayer.h"
+#include "platform/linux/XTestAccessibilityTrust.h"
+#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/linux/XkbInputSourceLanguages.h"
+#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "platform/linux/insertion/XTestKeyboard.h"
+#include "platform/linux/keys/X11GlobalKeyboard.h"
+#include "quillory/App.h"
+#include "quillory/AppPaths.h"
+#include "speech/LocalParakeetTranscriptionService.h"
+#include "speech/SystemSpeechRecorder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <csignal>
+
+namespace quillory::host {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Q_LOGGING_CATEGORY(lcDesktop, "quillory.desktop", QtInfoMsg)
+}  // namespace
+
+// Declared in the order they are built; destroyed in reverse, so the window and
+// the coordinator go before the library and the backends they use.
+struct DesktopProgram::Parts {
+    BinaryMessenger hostMessenger;
+    BinaryMessenger libraryMessenger;
+    AppLibrary library{&libraryMessenger};
+    MethodChannel channel{protocol::channelName, &hostMessenger};
+
+    PulseAudioInput audioInput;
+    PocketSphinxRecognition recognition;
+    XkbInputSourceLanguages inputSources;
+    X11GlobalKeyboard globalKeyboard;
+    EwmhWorkspace workspace;
+    XTestKeyboard syntheticKeyboard;
+    XTestAccessibilityTrust accessibility;
+    DesktopSettingsPages settingsPages;
+    QtAudioClipPlayer player;
+    FreedesktopFileBrowser fileBrowser;
+    LocalParakeetTranscriptionService parakeet{std::make_unique<WhisperParakeetSpeechKit>()};
+    HostPreferences preferences{AppPaths::preferencesFile()};
+    AutostartEntry autostart{QCoreApplication::applicationFilePath()};
+
+    SystemSpeechRecorder recorder{audioInput, recognition, inputSources, AppPaths::recordingsDirectory()};
+    Permissions permissions{audioInput, recognition, accessibility, settingsPages};
+    GlobalHotKeyManager hotKeys{globalKeyboard};
+    ShortcutCapture shortcutCapture{globalKeyboard, hotKeys};
+    TextInserter inserter{workspace, syntheticKeyboard};
+
+    std::unique_ptr<QuilloryCoordinator> coordinator;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<StatusTrayIcon> tray;
+    std::unique_ptr<TerminationHandshake> handshake;
+    InterruptWatcher signalWatcher{{SIGTERM, SIGINT}};
+    QPointer<QFileDialog> modelFileDialog;
+
+    Parts() { BinaryMessenger::connectPeers(hostMessenger, libraryMessenger); }
+};
+
+DesktopProgram::DesktopProgram() : d(std::make_unique<Parts>()) {
+    d->coordinator = std::make_unique<QuilloryCoordinator>(
+        d->channel, QuilloryCoordinator::Services{
+                        .recorder = d->recorder,
+                        .permissions = d->permissions,
+                        .recognition = d->recognition,
+                        .inputSources = d->inputSources,
+                        .hotKeys = d->hotKeys,
+                        .shortcutCapture = d->shortcutCapture,
+                        .inserter = d->inserter,
+                        .workspace = d->workspace,
+                        .parakeet = d->parakeet,
+                        .player = d->player,
+                        .fileBrowser = d->fileBrowser,
+                        .shell = *this,
+                        .preferences = d->preferences,
+                    });
+    d->window = std::make_unique<MainWindow>(d->library.createRootWidget());
+    d->tray = std::make_unique<StatusTrayIcon>(d->coordinator->dictationShortcutName(),
+                                               d->coordinator->noteShortcutName(), d->autostart.isEnabled());
+    QuilloryCoordinator *coordinator = d->coordinator.get();
+    StatusTrayIcon *tray = d->tray.get();
+    connect(coordinator, &QuilloryCoordinator::recordingStateChanged, tray, &StatusTrayIcon::updateStatusIcon);
+    connect(coordinator, &QuilloryCoordinator::shortcutsChanged, tray, &StatusTrayIcon::updateShortcutMenu);
+    connect(tray, &StatusTrayIcon::openWindowRequested, this, &DesktopProgram::showMainWindow);
+    // The menu's commands toggle, like the library's start button.
+    connect(tray, &StatusTrayIcon::dictationRequested, coordinator, [coordinator] { coordinator->toggle(u"dictation"_s); });
+    connect(tray, &StatusTrayIcon::noteRequested, coordinator, [coordinator] { coordinator->toggle(u"note"_s); });
+    connect(tray, &StatusTrayIcon::startAtLoginToggled, this, [this](bool enabled) { d->autostart.setEnabled(enabled); });
+    connect(tray, &StatusTrayIcon::quitRequested, this, &DesktopProgram::requestQuit);
+
+    d->handshake = std::make_unique<TerminationHandshake>(
+        [coordinator](std::function<void()> done) { coordinator->prepareForTermination(std::move(done)); });
+    connect(d->handshake.get(), &TerminationHandshake::ready, this, [] { QCoreApplication::quit(); });
+    connect(&d->signalWatcher, &InterruptWatcher::interrupted, this, &DesktopProgram::requestQuit);
+}
+
+DesktopProgram::~DesktopProgram() = default;
+
+void DesktopProgram::start() {
+    d->library.start();
+    const bool hasTray = d->tray->install();
+    if (!hasTray || !d->preferences.onboardingComplete()) showMainWindow();
+    qCInfo(lcDesktop).noquote() << u"Quillory is running%1; hold %2 to dictate."_s.arg(
+        hasTray ? u" in the tray"_s : QString(), d->coordinator->dictationShortcutName());
+}
+
+void DesktopProgram::showMainWindow() { d->window->showInFront(); }
+
+void DesktopProgram::requestQuit() {
+    if (d->handshake->requestTermination()) QCoreApplication::quit();
+}
+
+QCoro::Task<std::optional<QString>> DesktopProgram::chooseGgufModelFile() {
+    if (d->modelFileDialog) d->modelFileDialog->reject();
+    auto *dialog = new QFileDialog(d->window.get(), u"Import cleanup model"_s);
+    d->modelFileDialog = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(u"GGUF model (*.gguf)"_s);
+    dialog->setLabelText(QFileDialog::Accept, u"Import"_s);
+    dialog->setToolTip(u"Choose the prepared Corvel Cleanup Q5_K_M GGUF file."_s);
+    const QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
+}
+
+int runDesktopProgram(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"quillory"_s);
+    QApplication::setDesktopFileName(u"quillory"_s);
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(StatusTrayIcon::statusImage(false));
+
+    SingleInstance instance(SingleInstance::socketPath(AppPaths::supportDirectory()));
+    if (!instance.claim()) return 0;
+
+    DesktopProgram program;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &program, &DesktopProgram::showMainWindow);
+    QTimer::singleShot(0, &program, [&program] { program.start(); });
+    return QApplication::exec();
+}
+
+}  // namespace quillory::host

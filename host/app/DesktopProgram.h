@@ -1,0 +1,39 @@
+#pragma once
+
+#include "coordinator/ApplicationShell.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QFileDialog;
+
+namespace quillory::host {
+
+// The desktop program: the library on its end of the native channel, the
+// platform's backends, the coordinator, the main window and the tray item, and
+// the way out through the termination handshake (the Quit command, the
+// library's "quitApp", SIGTERM and SIGINT alike).
+class DesktopProgram : public QObject, public ApplicationShell {
+    Q_OBJECT
+public:
+    DesktopProgram();
+    ~DesktopProgram() override;
+
+    // Starts the library and shows the window where it is the way in.
+    void start();
+
+    void showMainWindow() override;
+    void requestQuit() override;
+    QCoro::Task<std::optional<QString>> chooseGgufModelFile() override;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> d;
+};
+
+// `quillory` without a command: one program per user and data folder.
+int runDesktopProgram(int argc, char *argv[]);
+
+}  // namespace quillory::host

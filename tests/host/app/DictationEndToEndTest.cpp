@@ -1,0 +1,202 @@
+// A person's dictation on a real desktop: the real `quillory` program on Xvfb
+// with openbox, a PulseAudio null sink as its microphone, a real text field in
+// front, the dictation shortcut held with XTest while LibriVox speech plays.
+
+#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "support/Await.h"
+#include "support/FieldWindow.h"
+#include "support/PulseAudioServer.h"
+#include "support/QuilloryProgram.h"
+#include "support/SpeechFixtures.h"
+#include "support/TestDesktop.h"
+#include "support/TestKeyboard.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace quillory::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+namespace fixtures = SpeechFixtures;
+
+constexpr quint32 leftCommandKey = 55;  // the default dictation shortcut, left Control here
+
+// The windows a title can belong to: those the window manager manages
+// (_NET_CLIENT_LIST) and those that bypass it (children of the root).
+std::vector<Window> candidateWindows(Display *display) {
+    std::vector<Window> windows;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, XDefaultRootWindow(display), &root, &parent, &children, &count) && children) {
+        windows.assign(children, children + count);
+        XFree(children);
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, XDefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
+                           4096, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success && data) {
+        const auto *clients = reinterpret_cast<const unsigned long *>(data);
+        windows.insert(windows.end(), clients, clients + items);
+        XFree(data);
+    }
+    return windows;
+}
+
+// Whether a window of that title is on the screen (mapped and viewable).
+bool windowShown(Display *display, const char *title) {
+    XSync(display, False);
+    for (const Window window : candidateWindows(display)) {
+        char *name = nullptr;
+        if (!XFetchName(display, window, &name) || !name) continue;
+        const bool named = qstrcmp(name, title) == 0;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (named && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+    }
+    return false;
+}
+
+class DictationEndToEndTest : public ::testing::Test {
+protected:
+    quint64 focusedWindow() {
+        const auto front = workspace.frontmostApplication();
+        return front ? front->window : 0;
+    }
+
+    QJsonArray history(QuilloryProgram &program) {
+        QByteArray output;
+        EXPECT_EQ(program.runAgain({u"history"_s, u"list"_s, u"--json"_s}, &output), 0);
+        return QJsonDocument::fromJson(output).array();
+    }
+
+    PulseAudioServer sound;
+    host::EwmhWorkspace workspace{TestDesktop::instance()->displayName()};
+    TestKeyboard keyboard{TestDesktop::instance()->displayName()};
+};
+
+// How the program is started: as it is, or in a network namespace that has
+// nothing but loopback, which shows that a capture needs no network.
+struct Launch {
+    std::string name;
+    QStringList launcher;
+};
+
+class DictationLaunchTest : public DictationEndToEndTest, public ::testing::WithParamInterface<Launch> {};
+
+TEST_P(DictationLaunchTest, HoldingTheShortcutWhileSpeakingTypesTheWordsIntoTheFieldInFront) {
+    ASSERT_TRUE(sound.isRunning());
+    QuilloryProgram program;
+    ASSERT_TRUE(program.start(GetParam().launcher));
+    FieldWindow field(u"Letter"_s);
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == field.window(); }, 10'000)) << "the field never had the focus";
+    Display *display = keyboard.display();
+
+    const QString name = fixtures::libriVoxNames().value(1);
+    keyboard.press(leftCommandKey);
+    // The program is recording once its file exists.
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(display, "Quillory indicator"); })) << "no indicator";
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(name)));
+    EXPECT_EQ(focusedWindow(), field.window()) << "the indicator took the focus";
+    keyboard.release(leftCommandKey);
+
+    ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 30'000))
+        << "nothing was typed; quillory said: " << program.errorOutput().toStdString();
+    const QString typed = field.text();
+    const QString reference = fixtures::referenceTranscript(name);
+    const double typedError = fixtures::wordErrorRate(reference, typed);
+    const double batchError = fixtures::wordErrorRate(reference, fixtures::batchTranscript(fixtures::libriVoxPath(name)));
+    EXPECT_LE(typedError, batchError + 10) << "typed: " << typed.toStdString();
+    std::printf("word error rate: typed %.1f %%, PocketSphinx's batch decoder %.1f %%\n", typedError, batchError);
+    EXPECT_EQ(focusedWindow(), field.window());
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(display, "Quillory indicator"); })) << "the indicator stayed";
+
+    // The library keeps the capture in its history, with its recording.
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(u"final_text"_s).toString(), typed.trimmed());
+    EXPECT_EQ(entry.value(u"kind"_s).toString(), u"dictation"_s);
+    const QString audio = entry.value(u"audio_path"_s).toString();
+    EXPECT_TRUE(audio.startsWith(program.recordingsDirectory())) << audio.toStdString();
+    EXPECT_TRUE(QFile::exists(audio));
+    EXPECT_FALSE(program.errorOutput().contains(typed.trimmed())) << "the transcript reached the log";
+    std::printf("stop to transcript: %lld ms\n", qint64(entry.value(u"transcription_duration_ms"_s).toDouble()));
+
+    EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
+}
+
+TEST_F(DictationEndToEndTest, WithTheChooserKeyTwoTypesTheCleanedVersionAndTheFieldKeepsTheFocus) {
+    ASSERT_TRUE(sound.isRunning());
+    QuilloryProgram program(R"({"app.onboarding_complete": true, "showTranscriptVersionChooser": true})");
+    ASSERT_TRUE(program.start());
+    FieldWindow field(u"Reply"_s);
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == field.window(); }, 10'000));
+    Display *display = keyboard.display();
+
+    keyboard.press(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(fixtures::libriVoxNames().value(1))));
+    keyboard.release(leftCommandKey);
+
+    ASSERT_TRUE(waitUntil([&] { return windowShown(display, "Quillory version chooser"); }, 30'000))
+        << "no chooser; quillory said: " << program.errorOutput().toStdString();
+    EXPECT_EQ(focusedWindow(), field.window()) << "the chooser took the focus";
+    EXPECT_TRUE(field.text().isEmpty());
+    constexpr quint32 keyTwo = 0x13;
+    keyboard.press(keyTwo);
+    keyboard.release(keyTwo);
+    ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 30'000));
+    EXPECT_FALSE(field.text().startsWith(u'2')) << "the key reached the field: " << field.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(display, "Quillory version chooser"); }));
+    EXPECT_EQ(focusedWindow(), field.window());
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    EXPECT_EQ(entries.first().toObject().value(u"final_text"_s).toString(), field.text().trimmed());
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, DictationLaunchTest,
+    ::testing::Values(Launch{"OnTheDesktop", {}},
+                      Launch{"WithoutANetwork",
+                             {u"unshare"_s, u"--net"_s, u"--"_s, u"sh"_s, u"-c"_s,
+                              u"ip link set lo up && exec \"$0\""_s}}),
+    [](const ::testing::TestParamInfo<Launch> &row) { return row.param.name; });
+
+TEST_F(DictationEndToEndTest, ASecondStartShowsTheRunningWindowAndEnds) {
+    QuilloryProgram program;
+    ASSERT_TRUE(program.start());
+    Display *display = keyboard.display();
+    EXPECT_FALSE(windowShown(display, "Quillory"));  // onboarding finished: it starts in the tray
+    EXPECT_EQ(program.runAgain({}), 0);
+    EXPECT_TRUE(waitUntil([&] { return windowShown(display, "Quillory"); }));
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST_F(DictationEndToEndTest, WithoutFinishedOnboardingTheWindowShowsAtOnce) {
+    QuilloryProgram program(R"({})");
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(waitUntil([&] { return windowShown(keyboard.display(), "Quillory"); }));
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace quillory::test

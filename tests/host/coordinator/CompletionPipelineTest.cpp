@@ -1,0 +1,388 @@
+#include "CoordinatorFixture.h"
+
+#include "indicators/DictationIndicator.h"
+#include "indicators/TranscriptVersionOverlay.h"
+#include "support/CaseName.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include <X11/keysym.h>
+
+namespace quillory::host::fixtures {
+namespace {
+
+namespace key = protocol::key;
+namespace method = protocol::method;
+
+using PipelineTest = CoordinatorFixture;
+
+const QString whisper = u"whisper-large-v3-turbo-q5"_s;
+const QString localCleanup = u"corvel-cleanup-q5"_s;
+
+// Every capture that reaches the end reports these eleven keys, plus the
+// cleanup model's only when a model cleaned.
+void expectCompleteKeys(const ValueMap &complete, bool withCleanupModel) {
+    for (const QString &name : {key::finalText, key::audioPath, key::durationMs, key::mode, key::styleId,
+                                key::styleName, key::modelUsed, key::transcriptionDurationMs, key::cleanupDurationMs,
+                                key::inserted, key::createdAt}) {
+        EXPECT_TRUE(complete.contains(name)) << name.toStdString();
+    }
+    EXPECT_EQ(complete.contains(key::cleanupModelId), withCleanupModel);
+}
+
+TEST_F(PipelineTest, ADictationWithoutCleanupIsPastedIntoTheWindowThatWasInFront) {
+    configure({{key::styleId, Value(u"none"_s)}, {key::styleName, Value(u"None"_s)}});
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    recordSystemSpeech(u"send the report today"_s);
+    const ValueMap complete = waitForPhase(u"complete"_s);
+
+    EXPECT_EQ(phases(), (QStringList{u"recording"_s, u"recording"_s, u"transcribing"_s, u"complete"_s}));
+    expectCompleteKeys(complete, true);
+    EXPECT_EQ(text(complete, key::transcript), u"send the report today"_s);
+    EXPECT_EQ(text(complete, key::finalText), u"send the report today"_s);
+    EXPECT_EQ(complete.at(key::inserted).toBool(), true);
+    EXPECT_EQ(complete.at(key::modelUsed).toBool(), false);
+    EXPECT_EQ(text(complete, key::styleId), u"none"_s);
+    EXPECT_EQ(text(complete, key::cleanupModelId), u"none"_s);
+    EXPECT_EQ(text(complete, key::cleanupModelName), u"None"_s);
+    EXPECT_EQ(complete.at(key::cleanupDurationMs).toInt(), 0);
+    EXPECT_TRUE(text(complete, key::message)
+                    .startsWith(u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged. Transcription: "_s));
+    EXPECT_TRUE(text(complete, key::message).endsWith(u" · LLM cleanup: 0ms."_s));
+    const QDateTime created = QDateTime::fromString(text(complete, key::createdAt), Qt::ISODate);
+    EXPECT_TRUE(text(complete, key::createdAt).endsWith(u'Z'));
+    EXPECT_GE(created, before);
+    EXPECT_TRUE(QFile::exists(text(complete, key::audioPath)));
+    EXPECT_EQ(complete.at(key::recordingActive).toBool(), false);
+
+    EXPECT_EQ(workspace.activations.size(), 1u);
+    ASSERT_EQ(syntheticKeyboard.chords.size(), 1u);  // Ctrl+V into the editor
+    EXPECT_EQ(syntheticKeyboard.chords.front(), (std::vector<quint32>{XK_Control_L, XK_v}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"send the report today"_s);
+    EXPECT_FALSE(coordinator.isProcessing());
+    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+}
+
+// What a local cleanup reply turns into.
+struct CleanupCase {
+    std::string name;
+    QString cleanupModel;
+    std::function<Value(const MethodCall &)> reply;  // unused for the foundation model
+    QString finalText;
+    bool modelUsed;
+    QString messageStart;
+    std::optional<QString> cleanupModelId;
+    std::optional<QString> cleanupModelName;
+    std::optional<qint64> totalTokens;
+    bool inserted = true;
+};
+
+class CleanupTest : public CoordinatorFixture, public ::testing::WithParamInterface<CleanupCase> {};
+
+TEST_P(CleanupTest, TheCleanupOutcomeDecidesTheTextAndTheReport) {
+    const CleanupCase &row = GetParam();
+    configure({{key::styleId, Value(u"formal"_s)},
+               {key::styleName, Value(u"Formal"_s)},
+               {key::cleanupModelId, Value(row.cleanupModel)},
+               {key::cleanupModelName, Value(u"Corvel Cleanup"_s)}});
+    if (row.reply) library.answer(method::localModelCleanup, row.reply);
+    recordSystemSpeech(u"um send the report"_s);
+    const ValueMap complete = waitForPhase(u"complete"_s);
+
+    const ValueMap cleaning = waitForPhase(u"cleaning"_s);
+    EXPECT_EQ(text(cleaning, key::message), u"Polishing on-device with Corvel Cleanup…"_s);
+    EXPECT_EQ(text(cleaning, key::transcript), u"um send the report"_s);
+    EXPECT_EQ(text(complete, key::finalText), row.finalText);
+    EXPECT_EQ(complete.at(key::modelUsed).toBool(), row.modelUsed);
+    EXPECT_TRUE(text(complete, key::message).startsWith(row.messageStart)) << text(complete, key::message).toStdString();
+    EXPECT_EQ(complete.contains(key::cleanupModelId) ? complete.at(key::cleanupModelId).toText() : std::nullopt,
+              row.cleanupModelId);
+    EXPECT_EQ(complete.contains(key::cleanupModelName) ? complete.at(key::cleanupModelName).toText() : std::nullopt,
+              row.cleanupModelName);
+    EXPECT_EQ(complete.contains(key::totalTokens) ? complete.at(key::totalTokens).toInt() : std::nullopt,
+              row.totalTokens);
+    EXPECT_EQ(complete.at(key::inserted).toBool(), row.inserted);
+    EXPECT_EQ(text(complete, key::styleId), u"formal"_s);
+    EXPECT_TRUE(QFile::exists(text(complete, key::audioPath)));
+    if (row.reply) {
+        const ValueMap request = *library.callsOf(method::localModelCleanup).front().argumentMap();
+        EXPECT_EQ(text(request, key::transcript), u"um send the report"_s);
+        EXPECT_EQ(text(request, key::modelId), row.cleanupModel);
+        EXPECT_EQ(text(request, key::styleName), u"Formal"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CleanupTest,
+    ::testing::Values(
+        CleanupCase{.name = "LocalModelCleaned",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) {
+                        return Value(ValueMap{{key::success, Value(true)}, {key::text, Value(u"Send the report."_s)},
+                                              {key::modelId, Value(u"corvel-q5"_s)}, {key::modelName, Value(u"Corvel"_s)},
+                                              {key::totalTokens, Value(12)}, {key::tokensPerSecond, Value(40.5)}});
+                    },
+                    .finalText = u"Send the report."_s,
+                    .modelUsed = true,
+                    .messageStart = u"Cleaned privately with Corvel on this Mac. Transcription: "_s,
+                    .cleanupModelId = u"corvel-q5"_s,
+                    .cleanupModelName = u"Corvel"_s,
+                    .totalTokens = 12},
+        CleanupCase{.name = "ModelFieldsFallBackToTheOnesAskedFor",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) {
+                        return Value(ValueMap{{key::success, Value(true)}, {key::text, Value(u"Send it."_s)},
+                                              {key::totalTokens, Value(u"many"_s)}});
+                    },
+                    .finalText = u"Send it."_s,
+                    .modelUsed = true,
+                    .messageStart = u"Cleaned privately with Corvel Cleanup on this Mac."_s,
+                    .cleanupModelId = localCleanup,
+                    .cleanupModelName = u"Corvel Cleanup"_s},
+        CleanupCase{.name = "FailureWithoutErrorKeepsTheTranscript",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) { return Value(ValueMap{{key::success, Value(false)}}); },
+                    .finalText = u"um send the report"_s,
+                    .modelUsed = false,
+                    .messageStart = u"Local cleanup was unavailable (the local inference runtime did not respond); "
+                                    u"the original transcript was kept. Transcription: "_s},
+        CleanupCase{.name = "FailureWithItsError",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) {
+                        return Value(ValueMap{{key::success, Value(false)}, {key::error, Value(u"Bad state: gone"_s)}});
+                    },
+                    .finalText = u"um send the report"_s,
+                    .modelUsed = false,
+                    .messageStart = u"Local cleanup was unavailable (Bad state: gone); the original transcript was kept."_s},
+        CleanupCase{.name = "AnErrorReplyCountsAsNoAnswer",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) -> Value { throw PlatformException(u"error"_s, u"boom"_s); },
+                    .finalText = u"um send the report"_s,
+                    .modelUsed = false,
+                    .messageStart = u"Local cleanup was unavailable (the local inference runtime did not respond)"_s},
+        CleanupCase{.name = "WhiteSpaceOnlyIsNotInsertedAndGetsNoHint",
+                    .cleanupModel = localCleanup,
+                    .reply = [](const MethodCall &) {
+                        return Value(ValueMap{{key::success, Value(true)}, {key::text, Value(u" \n "_s)}});
+                    },
+                    .finalText = QString(),
+                    .modelUsed = true,
+                    .messageStart = u"Cleaned privately with Corvel Cleanup on this Mac. Transcription: "_s,
+                    .cleanupModelId = localCleanup,
+                    .cleanupModelName = u"Corvel Cleanup"_s,
+                    .inserted = false},
+        CleanupCase{.name = "TheFoundationModelIsUnavailableHere",
+                    .cleanupModel = u"apple-foundation"_s,
+                    .finalText = u"um send the report"_s,
+                    .modelUsed = false,
+                    .messageStart = u"Apple Foundation Models requires macOS 26 or later; the original transcript was "
+                                    u"kept. Transcription: "_s}),
+    quillory::test::CaseName());
+
+struct TranscriptionCase {
+    std::string name;
+    QString model;
+    Value reply;
+    QString transcribingMessage;
+    std::optional<QString> failure;  // the error event's message; nothing: the capture completes
+};
+
+class LocalTranscriptionTest : public CoordinatorFixture, public ::testing::WithParamInterface<TranscriptionCase> {};
+
+TEST_P(LocalTranscriptionTest, TheLibrarysTranscriptOrItsFailureAndTheAudioIsKeptEitherWay) {
+    const TranscriptionCase &row = GetParam();
+    configure({{key::transcriptionModelId, Value(row.model)}, {key::styleId, Value(u"none"_s)}});
+    library.answer(method::localModelTranscription, row.reply);
+    coordinator.toggle(u"dictation"_s);
+    EXPECT_TRUE(recognition.requests.empty());  // no live recognizer for a local model
+    input.feed(std::vector<qint16>(16'000, 300));
+    coordinator.toggle(u"dictation"_s);
+
+    const QString last = row.failure ? u"error"_s : u"complete"_s;
+    const ValueMap end = waitForPhase(last);
+    const auto all = events();
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(text(all[1], key::phase), u"transcribing"_s);
+    EXPECT_EQ(text(all[1], key::message), u"Preparing audio for %1…"_s.arg(row.model == whisper ? u"Whisper"_s : u"Parakeet"_s));
+    EXPECT_EQ(text(all[2], key::phase), u"transcribing"_s);
+    EXPECT_EQ(text(all[2], key::message), row.transcribingMessage);
+    EXPECT_EQ(text(all[2], key::transcript), QString());
+    const ValueMap request = *library.callsOf(method::localModelTranscription).front().argumentMap();
+    EXPECT_EQ(text(request, key::modelId), row.model);
+    EXPECT_TRUE(QFile::exists(text(request, key::audioPath)));
+    if (row.failure) {
+        EXPECT_EQ(text(end, key::message), *row.failure);
+        EXPECT_FALSE(phases().contains(u"complete"_s));
+        EXPECT_EQ(recordings().size(), 1);  // never lost
+    } else {
+        EXPECT_EQ(text(end, key::finalText), u"Whisper heard this."_s);
+        EXPECT_EQ(text(end, key::audioPath), text(request, key::audioPath));
+    }
+    EXPECT_FALSE(coordinator.isProcessing());
+    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalTranscriptionTest,
+    ::testing::Values(
+        TranscriptionCase{"WhisperTranscribed", whisper,
+                          Value(ValueMap{{key::success, Value(true)}, {key::text, Value(u"Whisper heard this."_s)}}),
+                          u"Transcribing on-device with Whisper Large-v3-Turbo Q5…"_s, std::nullopt},
+        TranscriptionCase{"WhisperWithoutAnswer", whisper, Value(),
+                          u"Transcribing on-device with Whisper Large-v3-Turbo Q5…"_s,
+                          u"Whisper transcription failed: the Whisper runtime did not respond"_s},
+        TranscriptionCase{"ParakeetWithItsError", u"parakeet-tdt-0.6b-v3-coreml"_s,
+                          Value(ValueMap{{key::success, Value(false)},
+                                         {key::error, Value(u"The Parakeet transcription runtime is unavailable."_s)}}),
+                          u"Transcribing on-device with Parakeet TDT 0.6B v3…"_s,
+                          u"Parakeet transcription failed: The Parakeet transcription runtime is unavailable."_s},
+        TranscriptionCase{"SuccessWithoutText", whisper, Value(ValueMap{{key::success, Value(true)}}),
+                          u"Transcribing on-device with Whisper Large-v3-Turbo Q5…"_s,
+                          u"Whisper transcription failed: the Whisper runtime did not respond"_s}),
+    quillory::test::CaseName());
+
+TEST_F(PipelineTest, ATranscriptOfOnlyWhiteSpaceIsNoSpeechAndItsAudioIsDeleted) {
+    recordSystemSpeech(u" \n\t "_s);
+    const ValueMap noSpeech = waitForPhase(u"noSpeech"_s);
+    EXPECT_EQ(text(noSpeech, key::message), u"No speech detected"_s);
+    EXPECT_EQ(text(noSpeech, key::transcript), QString());
+    EXPECT_TRUE(recordings().isEmpty());
+    EXPECT_FALSE(phases().contains(u"complete"_s));
+    EXPECT_FALSE(phases().contains(u"cleaning"_s));
+    EXPECT_FALSE(coordinator.isProcessing());
+}
+
+// Where the text could not be typed, it waits on the clipboard and the message says how to go on.
+struct InsertionCase {
+    std::string name;
+    bool targetInFront;     // the dictation began with another application in front
+    bool activationWorks;
+    bool trustLost;         // accessibility went away during the recording
+    QString mode = u"dictation"_s;
+    bool inserted;
+    QString hint;  // the sentence between the cleanup note and the timings
+};
+
+class InsertionTest : public CoordinatorFixture, public ::testing::WithParamInterface<InsertionCase> {};
+
+TEST_P(InsertionTest, TheReportSaysWhetherTheTextWasTypedAndWhereItIsOtherwise) {
+    const InsertionCase &row = GetParam();
+    configure({{key::styleId, Value(u"none"_s)}});
+    workspace.activationWorks = row.activationWorks;
+    if (!row.targetInFront) workspace.front = RunningApplication{.window = 1, .pid = QCoreApplication::applicationPid()};
+    coordinator.toggle(row.mode);
+    if (!row.activationWorks) workspace.front = RunningApplication{.window = 77, .pid = 5};  // the user moved on
+    accessibility.trusted = !row.trustLost;
+    input.feed(std::vector<qint16>(1'600, 100));
+    coordinator.toggle(row.mode);
+    recognition.requests.back()->answer(u"pick up milk"_s, true);
+    const ValueMap complete = waitForPhase(u"complete"_s);
+
+    EXPECT_EQ(complete.at(key::inserted).toBool(), row.inserted);
+    EXPECT_EQ(text(complete, key::message),
+              u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged."_s + row.hint +
+                  u" Transcription: "_s + QuilloryCoordinator::formatTiming(*complete.at(key::transcriptionDurationMs).toInt()) +
+                  u" · LLM cleanup: 0ms."_s);
+    EXPECT_EQ(syntheticKeyboard.chords.size(), row.inserted ? 1u : 0u);
+    if (row.targetInFront && row.mode == u"dictation"_s && !row.inserted) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), u"pick up milk"_s);
+    }
+    EXPECT_TRUE(QFile::exists(text(complete, key::audioPath)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InsertionTest,
+    ::testing::Values(
+        InsertionCase{.name = "Typed", .targetInFront = true, .activationWorks = true, .trustLost = false,
+                      .inserted = true, .hint = QString()},
+        InsertionCase{.name = "TheTargetNeverCameBack", .targetInFront = true, .activationWorks = false,
+                      .trustLost = false, .inserted = false,
+                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s},
+        InsertionCase{.name = "AccessibilityLost", .targetInFront = true, .activationWorks = true, .trustLost = true,
+                      .inserted = false,
+                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s},
+        InsertionCase{.name = "StartedFromQuilloryItself", .targetInFront = false, .activationWorks = true,
+                      .trustLost = false, .inserted = false,
+                      .hint = u" Keep the destination text field focused and hold Left ⌘ to dictate."_s},
+        InsertionCase{.name = "ANoteIsNeverTyped", .targetInFront = true, .activationWorks = true, .trustLost = false,
+                      .mode = u"note"_s, .inserted = false, .hint = QString()}),
+    quillory::test::CaseName());
+
+TEST_F(PipelineTest, TheLibraryGoneAfterTheRecordingLeavesTheAudioInPlace) {
+    configure({{key::transcriptionModelId, Value(whisper)}});
+    coordinator.toggle(u"dictation"_s);
+    input.feed(std::vector<qint16>(1'600, 100));
+    library.disconnect();
+    coordinator.toggle(u"dictation"_s);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return !coordinator.isProcessing(); }));
+    EXPECT_EQ(recordings().size(), 1);
+    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+}
+
+// The chooser: key 1 the original, key 2 the cleaned text, Escape neither.
+struct ChooserCase {
+    std::string name;
+    quint32 key;
+    std::optional<QString> finalText;  // nothing: cancelled
+    QString styleId;
+    bool modelUsed;
+};
+
+class ChooserTest : public CoordinatorFixture, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(ChooserTest, TheChoiceDecidesWhatIsTypedAndReported) {
+    const ChooserCase &row = GetParam();
+    writePreferences(R"({"showTranscriptVersionChooser": true})");
+    configure({{key::styleId, Value(u"formal"_s)}, {key::cleanupModelId, Value(localCleanup)}});
+    library.answer(method::localModelCleanup,
+                   Value(ValueMap{{key::success, Value(true)}, {key::text, Value(u"Please send the report."_s)}}));
+    recordSystemSpeech(u"um send the report"_s);
+    const ValueMap choosing = waitForPhase(u"choosing"_s);
+    EXPECT_EQ(text(choosing, key::message),
+              u"Press 1 for the original transcript, 2 for the cleaned version, or Esc to cancel."_s);
+    EXPECT_TRUE(coordinator.transcriptVersionOverlay().isVisible());
+    EXPECT_EQ(coordinator.transcriptVersionOverlay().originalDisplayText(), u"um send the report"_s);
+    EXPECT_EQ(coordinator.transcriptVersionOverlay().cleanedDisplayText(), u"Please send the report."_s);
+    EXPECT_TRUE(coordinator.isProcessing());
+
+    keyboard.press(row.key);  // the version keys are the hot-key manager's grabs while choosing
+    const ValueMap end = waitForPhase(row.finalText ? u"complete"_s : u"idle"_s);
+    EXPECT_FALSE(coordinator.transcriptVersionOverlay().isVisible());
+    EXPECT_FALSE(coordinator.isProcessing());
+    if (!row.finalText) {
+        EXPECT_EQ(text(end, key::message), u"Dictation canceled."_s);
+        EXPECT_TRUE(recordings().isEmpty());
+        EXPECT_FALSE(phases().contains(u"complete"_s));
+        return;
+    }
+    EXPECT_EQ(text(end, key::finalText), *row.finalText);
+    EXPECT_EQ(text(end, key::styleId), row.styleId);
+    EXPECT_EQ(end.at(key::modelUsed).toBool(), row.modelUsed);
+    EXPECT_EQ(end.contains(key::cleanupModelId), row.modelUsed);
+    EXPECT_TRUE(text(end, key::message).startsWith(u"Cleaned privately with"_s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), *row.finalText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChooserTest,
+                         ::testing::Values(ChooserCase{"One", HotKeyAction::chooseOriginal, u"um send the report"_s,
+                                                       u"none"_s, false},
+                                           ChooserCase{"Two", HotKeyAction::chooseCleaned,
+                                                       u"Please send the report."_s, u"formal"_s, true},
+                                           ChooserCase{"Escape", HotKeyAction::escapeWhileChoosing, std::nullopt,
+                                                       QString(), false}),
+                         quillory::test::CaseName());
+
+TEST_F(PipelineTest, ALateResultOfACancelledDictationChangesNothing) {
+    coordinator.toggle(u"dictation"_s);
+    auto request = recognition.requests.back();
+    coordinator.cancelRecording();
+    request->answer(u"too late"_s, true);
+    quillory::test::processEvents();
+    EXPECT_EQ(phases(), (QStringList{u"recording"_s, u"idle"_s}));
+    EXPECT_FALSE(coordinator.isProcessing());
+}
+
+}  // namespace
+}  // namespace quillory::host::fixtures
