@@ -58,8 +58,8 @@ void spinUntil(const std::function<bool()> &condition) {
     }
 }
 
-// Runs `action`, then waits until `widget` has painted once more; milliseconds.
-double untilRepainted(QWidget *widget, PaintCounter &paints, const std::function<void()> &action) {
+// Runs `action`, then waits until the counted widget has painted once more; milliseconds.
+double untilRepainted(PaintCounter &paints, const std::function<void()> &action) {
     const int before = paints.started;
     QElapsedTimer clock;
     clock.start();
@@ -123,13 +123,13 @@ int measure(const QString &directory) {
     std::vector<double> keystrokes;
     const QString typed = u"meeting"_s;
     for (QChar letter : typed) {
-        keystrokes.push_back(untilRepainted(viewport, paints, [&] { QTest::keyClick(search, letter.toLatin1()); }));
+        keystrokes.push_back(untilRepainted(paints, [&] { QTest::keyClick(search, letter.toLatin1()); }));
     }
     for (qsizetype count = 0; count < typed.size(); ++count) {
-        keystrokes.push_back(untilRepainted(viewport, paints, [&] { QTest::keyClick(search, Qt::Key_Backspace); }));
+        keystrokes.push_back(untilRepainted(paints, [&] { QTest::keyClick(search, Qt::Key_Backspace); }));
     }
     for (QChar letter : u"budget"_s) {
-        keystrokes.push_back(untilRepainted(viewport, paints, [&] { QTest::keyClick(search, letter.toLatin1()); }));
+        keystrokes.push_back(untilRepainted(paints, [&] { QTest::keyClick(search, letter.toLatin1()); }));
     }
     search->clear();
     QCoreApplication::processEvents();
@@ -137,7 +137,7 @@ int measure(const QString &directory) {
     std::vector<double> pages;
     QScrollBar *bar = page->list()->verticalScrollBar();
     for (int step = 0; step < 20; ++step) {
-        pages.push_back(untilRepainted(viewport, paints, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
+        pages.push_back(untilRepainted(paints, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
     }
 
     std::printf("entries %lld\nfirst_paint_ms %.2f\nkeystroke_ms_median %.2f\nkeystroke_ms_max %.2f\n"

@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -231,12 +230,7 @@ void OnboardingView::goTo(int step) {
     m_pages->setCurrentIndex(m_step);
     for (int index = 0; index < m_stepBars.size(); ++index) {
         QFrame *bar = m_stepBars[index];
-        const int width = index == m_step ? 28 : 8;
-        auto *animation = new QPropertyAnimation(bar, "minimumWidth", bar);
-        animation->setDuration(220);
-        animation->setEndValue(width);
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-        bar->setMaximumWidth(28);
+        bar->setFixedWidth(index == m_step ? 28 : 8);
         bar->setProperty("tone", index == m_step ? u"accent"_s : QString());
         bar->style()->unpolish(bar);
         bar->style()->polish(bar);

@@ -97,7 +97,8 @@ StyleEditorDialog::StyleEditorDialog(std::optional<CleanupStyle> style, QList<Cl
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
-    m_primary = new QPushButton(creating() ? u"Create & use"_s : u"Save"_s, this);
+    // "&&" is a literal ampersand in a button label.
+    m_primary = new QPushButton(creating() ? u"Create && use"_s : u"Save"_s, this);
     theme::setButtonKind(m_primary, theme::Button::filled);
     m_primary->setDefault(true);
     connect(m_primary, &QPushButton::clicked, this, &StyleEditorDialog::submit);
