@@ -137,7 +137,10 @@ int measure(const QString &directory) {
     std::vector<double> pages;
     QScrollBar *bar = page->list()->verticalScrollBar();
     for (int step = 0; step < 20; ++step) {
-        pages.push_back(untilRepainted(paints, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
+        // A short history ends before twenty pages; it then starts again from the top.
+        const auto action = bar->value() + bar->pageStep() <= bar->maximum() ? QAbstractSlider::SliderPageStepAdd
+                                                                               : QAbstractSlider::SliderToMinimum;
+        pages.push_back(untilRepainted(paints, [&] { bar->triggerAction(action); }));
     }
 
     std::printf("entries %lld\nfirst_paint_ms %.2f\nkeystroke_ms_median %.2f\nkeystroke_ms_max %.2f\n"
