@@ -179,7 +179,8 @@ QWidget *HistoryPage::buildEmptyState() {
 void HistoryPage::update() {
     const AppController &controller = m_controller;
     const bool notes = m_kind == CaptureKind::note;
-    if (!notes) {
+    if (!notes && m_countedGeneration != controller.entriesGeneration()) {
+        m_countedGeneration = controller.entriesGeneration();
         m_header->setSubtitle(u"%1 captures · %2 words · %3 recorded"_s.arg(controller.entries().size())
                                   .arg(controller.totalWords())
                                   .arg(formatDuration(controller.totalAudio().count())));

@@ -62,6 +62,8 @@ private:
     CaptureButton *m_emptyButton;
     // What the list shows now, to leave it alone when neither changed.
     std::optional<std::pair<quint64, QString>> m_shown;
+    // The history the header's totals were counted on: counting words is a pass over every entry.
+    std::optional<quint64> m_countedGeneration;
 };
 
 }  // namespace quillory::ui
