@@ -2,8 +2,7 @@
 
 #include "controller/AppController.h"
 #include "quillory/AppPaths.h"
-
-#include <QLabel>
+#include "ui/RootWidget.h"
 
 namespace quillory {
 
@@ -32,10 +31,7 @@ void AppLibrary::start() {
 namespace quillory {
 
 std::unique_ptr<QWidget> AppLibrary::createRootWidget() {
-    // Placeholder until the window's screens exist.
-    auto root = std::make_unique<QLabel>(QStringLiteral("Quillory"));
-    root->setAlignment(Qt::AlignCenter);
-    return root;
+    return std::make_unique<ui::RootWidget>(*d->controller);
 }
 
 }  // namespace quillory

@@ -128,6 +128,8 @@ void AppController::startDetached(QCoro::Task<> task, const char *what) {
     runDetached(std::move(task), QString::fromUtf8(what), lcController);
 }
 
+std::optional<QString> AppController::modelsDirectoryPath() const { return m_models->modelsDirectoryPath(); }
+
 bool AppController::transcriptionEngineLoaded() const { return m_engines->transcriptionLoaded(); }
 
 void AppController::captureStored(HistoryEntry entry) {

@@ -78,6 +78,8 @@ public:
     std::optional<CaptureKind> activeCaptureKind() const { return m_capture->activeCaptureKind(); }
     QString liveTranscript() const { return m_capture->liveTranscript(); }
     QString statusMessage() const { return m_capture->statusMessage(); }
+    // Changes whenever the history list changes.
+    quint64 entriesGeneration() const { return m_entriesGeneration; }
     std::optional<QString> activatingModelId() const { return m_activatingModelId; }
     bool refreshingPermissions() const { return m_refreshingPermissions; }
     bool terminating() const override { return m_terminating; }
@@ -138,6 +140,10 @@ public:
 
     ModelManager &modelManager() const { return *m_models; }
     DownloadManager &downloadManager() const { return *m_downloads; }
+    // The shortcut editor records shortcuts through the host directly.
+    NativeBridge &bridge() const { return *m_bridge; }
+    // Absent until the model manager has its directory.
+    std::optional<QString> modelsDirectoryPath() const;
 
 Q_SIGNALS:
     void changed();

@@ -42,6 +42,10 @@ public:
     // Throws "ModelManager.initialize must be called first." before initialize().
     const ModelLayout &layout() const override;
     QString modelsDirectory() const { return layout().modelsDirectory(); }
+    // The same, or nothing before initialize().
+    std::optional<QString> modelsDirectoryPath() const {
+        return m_layout ? std::optional<QString>(m_layout->modelsDirectory()) : std::nullopt;
+    }
 
     // The file or directory an engine loads; fails when the model is not
     // installed or its bytes vanished (then its state is read again).

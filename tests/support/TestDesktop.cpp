@@ -6,7 +6,7 @@ namespace {
 TestDesktop *runningDesktop = nullptr;
 }
 
-TestDesktop::TestDesktop() {
+TestDesktop::TestDesktop(const QString &screen) : m_server(screen) {
     if (!m_server.displayName().isEmpty()) {
         m_windowManager = std::make_unique<OpenboxWindowManager>(m_server.displayName());
     }

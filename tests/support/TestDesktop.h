@@ -12,7 +12,7 @@ namespace quillory::test {
 // it through $DISPLAY.
 class TestDesktop {
 public:
-    TestDesktop();
+    explicit TestDesktop(const QString &screen = QStringLiteral("800x600"));
     ~TestDesktop();
     TestDesktop(const TestDesktop &) = delete;
     TestDesktop &operator=(const TestDesktop &) = delete;

@@ -6,12 +6,12 @@ namespace quillory::test {
 
 using namespace Qt::StringLiterals;
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const QString &screen) {
     // -displayfd 1: the server picks a free display and writes its number to stdout.
     // -noreset: the server would otherwise start afresh whenever its last client
     // disconnects, taking the window manager's state and a test's grabs with it.
     m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-noreset"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
-                               u"0"_s, u"800x600x24"_s});
+                               u"0"_s, screen + u"x24"_s});
     if (!m_server.waitForStarted(10'000)) {
         ADD_FAILURE() << "Xvfb could not be started (install the xvfb package): "
                       << m_server.errorString().toStdString();

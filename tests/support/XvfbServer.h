@@ -9,7 +9,8 @@ namespace quillory::test {
 // is not installed.
 class XvfbServer {
 public:
-    XvfbServer();
+    // The screen's size in pixels, "800x600" unless told.
+    explicit XvfbServer(const QString &screen = QStringLiteral("800x600"));
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

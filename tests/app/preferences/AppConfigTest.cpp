@@ -58,7 +58,11 @@ TEST(AppConfig, MissingAssetGivesTheDefaults) {
 TEST(AppConfig, ShipsItsAssetInTheLibrary) {
     QFile asset(QString::fromLatin1(AppConfig::kAssetPath));
     ASSERT_TRUE(asset.exists());
-    EXPECT_EQ(AppConfig::load(), AppConfig());
+    // On Linux the Whisper engine works, so settings offer its model; the Core ML
+    // encoder has no use here and stays hidden.
+    AppConfig shipped;
+    shipped.showWhisperModelInSettings = true;
+    EXPECT_EQ(AppConfig::load(), shipped);
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "ui/history/HistoryCardDelegate.h"
+
+#include "ui/Theme.h"
+#include "ui/history/HistoryListModel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace quillory::ui {
+
+namespace {
+
+constexpr int kHeading = 40;
+constexpr int kGap = 10;  // between cards
+constexpr int kPadding = 16;
+constexpr int kButton = 30;
+constexpr int kMaxLines = 5;
+
+QFont metaFont() {
+    QFont font = QApplication::font();
+    font.setPointSizeF((font.pointSizeF() > 0 ? font.pointSizeF() : 10.0) * 0.85);
+    return font;
+}
+
+QFont headingFont() {
+    QFont font = metaFont();
+    font.setWeight(QFont::Bold);
+    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    return font;
+}
+
+bool highlighted(const QStyleOptionViewItem &option) {
+    return option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+}
+
+QString tooltip(const QModelIndex &index, HistoryCardDelegate::Button button) {
+    switch (button) {
+    case HistoryCardDelegate::Button::play:
+        return index.data(HistoryListModel::HasAudioRole).toBool() ? u"Play original audio"_s : u"Audio not retained"_s;
+    case HistoryCardDelegate::Button::remove: return u"Delete audio and history"_s;
+    case HistoryCardDelegate::Button::copy: return u"Copy text"_s;
+    }
+    return {};
+}
+
+}  // namespace
+
+HistoryCardDelegate::HistoryCardDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QRect HistoryCardDelegate::cardRect(const QRect &row, bool hasHeading) {
+    return row.adjusted(0, hasHeading ? kHeading : 0, 0, -kGap);
+}
+
+QRect HistoryCardDelegate::buttonRect(const QRect &card, Button button) {
+    const int fromRight = 3 - int(button);  // play, delete, copy from left to right
+    return {card.right() - kPadding + 4 - fromRight * (kButton + 4), card.top() + 10, kButton, kButton};
+}
+
+bool HistoryCardDelegate::isEnabled(const QModelIndex &index, Button button) {
+    switch (button) {
+    case Button::play: return index.data(HistoryListModel::HasAudioRole).toBool();
+    case Button::remove: return true;
+    case Button::copy: return !index.data(HistoryListModel::ShownTextRole).toString().isEmpty();
+    }
+    return false;
+}
+
+QStringList HistoryCardDelegate::lines(const QString &text, int width) const {
+    const QFontMetrics metrics(QApplication::font());
+    QStringList result;
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (result.size() == kMaxLines - 1) {
+            // The last line takes the rest of the text, cut with an ellipsis.
+            const QString rest = text.mid(line.textStart()).simplified();
+            result << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        result << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return result;
+}
+
+QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
+    const int width = std::max(200, m_view->viewport()->width() - 2 * kPadding);
+    const QString text = index.data(HistoryListModel::ShownTextRole).toString();
+    const int lineCount = text.isEmpty() ? 1 : int(lines(text, width).size());
+    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+    const int metaHeight = QFontMetrics(metaFont()).lineSpacing();
+    const bool heading = !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty();
+    const int card = kPadding + std::max(metaHeight, kButton - 6) + 6 + lineCount * lineHeight + kPadding;
+    return {width, card + kGap + (heading ? kHeading : 0)};
+}
+
+void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QString heading = index.data(HistoryListModel::DayHeadingRole).toString();
+    if (!heading.isEmpty()) {
+        painter->setFont(headingFont());
+        painter->setPen(theme::kGrey);
+        painter->drawText(option.rect.adjusted(4, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, heading);
+    }
+    const QRect card = cardRect(option.rect, !heading.isEmpty());
+    const bool lit = highlighted(option);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter->fillPath(shape, lit ? theme::kTint.lighter(104) : QColor(Qt::white));
+    painter->setPen(QPen(lit ? theme::kAccent.lighter(150) : theme::kPanelBorder, 1));
+    painter->drawPath(shape);
+
+    const QRect content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    painter->setFont(metaFont());
+    painter->setPen(theme::kGrey);
+    const QFontMetrics metaMetrics(metaFont());
+    const int metaHeight = std::max(metaMetrics.lineSpacing(), kButton - 6);
+    painter->drawText(QRect(content.left(), content.top(), content.width() - 3 * (kButton + 4), metaHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(HistoryListModel::MetaRole).toString());
+
+    const QString text = index.data(HistoryListModel::ShownTextRole).toString();
+    painter->setFont(QApplication::font());
+    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+    int y = content.top() + metaHeight + 6;
+    if (text.isEmpty()) {
+        painter->setPen(theme::kGrey);
+        painter->drawText(QRect(content.left(), y, content.width(), lineHeight), Qt::AlignLeft, u"No speech detected"_s);
+    } else {
+        painter->setPen(theme::kInk);
+        const int width = std::max(200, m_view->viewport()->width() - 2 * kPadding);
+        for (const QString &line : lines(text, width)) {
+            painter->drawText(QRect(content.left(), y, content.width(), lineHeight), Qt::AlignLeft, line);
+            y += lineHeight;
+        }
+    }
+
+    if (lit) {
+        static const theme::Icon icons[] = {theme::Icon::play, theme::Icon::trash, theme::Icon::copy};
+        for (Button button : {Button::play, Button::remove, Button::copy}) {
+            const QRect area = buttonRect(card, button);
+            const bool enabled = isEnabled(index, button);
+            theme::icon(icons[int(button)])
+                .paint(painter, area.adjusted(6, 6, -6, -6), Qt::AlignCenter,
+                       enabled ? QIcon::Normal : QIcon::Disabled);
+        }
+    }
+    painter->restore();
+}
+
+bool HistoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+    if (!card.contains(mouse->position().toPoint())) return false;
+    // The pointer is over the card, so it is highlighted and its buttons take clicks.
+    for (Button button : {Button::play, Button::remove, Button::copy}) {
+        if (buttonRect(card, button).contains(mouse->position().toPoint())) {
+            if (isEnabled(index, button)) Q_EMIT buttonClicked(index, button);
+            return true;
+        }
+    }
+    Q_EMIT cardClicked(index);
+    return true;
+}
+
+bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) {
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+        for (Button button : {Button::play, Button::remove, Button::copy}) {
+            if (buttonRect(card, button).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), tooltip(index, button), view);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+}  // namespace quillory::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+namespace quillory::ui {
+
+// Paints one history card (with the day heading above it when the row starts a
+// day) and handles its three buttons: play, delete, copy. The buttons show and
+// take clicks only while the card is hovered or has the keyboard focus; a click
+// anywhere else on the card opens its details.
+class HistoryCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    enum class Button { play, remove, copy };
+
+    explicit HistoryCardDelegate(QAbstractItemView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Where a row's card and buttons are, inside the row's rectangle.
+    static QRect cardRect(const QRect &row, bool hasHeading);
+    static QRect buttonRect(const QRect &card, Button button);
+    static bool isEnabled(const QModelIndex &index, Button button);
+
+Q_SIGNALS:
+    void buttonClicked(const QModelIndex &index, HistoryCardDelegate::Button button);
+    void cardClicked(const QModelIndex &index);
+
+private:
+    QStringList lines(const QString &text, int width) const;
+
+    QAbstractItemView *m_view;
+};
+
+}  // namespace quillory::ui

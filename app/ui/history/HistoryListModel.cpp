@@ -1,0 +1,56 @@
+#include "ui/history/HistoryListModel.h"
+
+#include "ui/history/HistoryFormat.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillory::ui {
+
+HistoryListModel::HistoryListModel(QObject *parent) : QAbstractListModel(parent), m_today(QDate::currentDate()) {}
+
+void HistoryListModel::setSelection(HistorySelection selection) {
+    beginResetModel();
+    m_selection = std::move(selection);
+    m_today = QDate::currentDate();
+    endResetModel();
+}
+
+void HistoryListModel::setToday(QDate today) {
+    m_today = today;
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {DayHeadingRole});
+}
+
+int HistoryListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_selection.size());
+}
+
+QDate HistoryListModel::localDate(int row) const { return m_selection.at(row).createdAt.toLocal().date(); }
+
+QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const HistoryEntry &entry = m_selection.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case ShownTextRole: return !entry.finalText.isEmpty() ? entry.finalText : entry.rawTranscript;
+    case Qt::AccessibleTextRole:
+        return !entry.finalText.isEmpty()     ? entry.finalText
+               : !entry.rawTranscript.isEmpty() ? entry.rawTranscript
+                                                : u"No speech detected"_s;
+    case Qt::AccessibleDescriptionRole: return u"View capture details"_s;
+    case DayHeadingRole: {
+        const QDate date = localDate(index.row());
+        if (index.row() > 0 && localDate(index.row() - 1) == date) return QString();
+        return dayLabel(date, m_today).toUpper();
+    }
+    case MetaRole: {
+        QString meta = formatTime(entry.createdAt.toLocal()) + u" · "_s + formatDuration(entry.durationMs);
+        if (!entry.styleName.isEmpty()) meta += u" · "_s + entry.styleName;
+        if (entry.kind == CaptureKind::note) meta = u"Voice note · "_s + meta;
+        return meta;
+    }
+    case HasAudioRole: return entry.audioPath.has_value();
+    default: return {};
+    }
+}
+
+}  // namespace quillory::ui

@@ -1,0 +1,135 @@
+// The root of the window: launch, failure, and the onboarding's three steps.
+#include "UiFixture.h"
+#include "preferences/PreferencesStore.h"
+#include "support/Await.h"
+#include "support/CaseName.h"
+#include "ui/FailureView.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/PermissionCard.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace quillory;
+using namespace quillory::test;
+using namespace Qt::StringLiterals;
+using Screen = ui::RootWidget::Screen;
+
+namespace {
+
+class ShellTest : public UiFixture {
+protected:
+    ui::OnboardingView *onboarding() { return root().findChild<ui::OnboardingView *>(); }
+    ui::PermissionCard *card(const QString &type) {
+        return root().findChild<ui::PermissionCard *>(u"permission-"_s + type);
+    }
+};
+
+TEST_F(ShellTest, AHistoryThatCannotBeOpenedShowsTheFailureScreenWithItsText) {
+    // A folder where the database file belongs: SQLite cannot open it.
+    QDir().mkpath(support() + u"/quillory.sqlite"_s);
+    start();
+    ASSERT_TRUE(controller().initializationError().has_value());
+    EXPECT_EQ(root().screen(), Screen::failure);
+    auto *text = root().findChild<QLabel *>(u"failureText"_s);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), *controller().initializationError());
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_NE(find<QLabel>(u"Quillory could not start"_s), nullptr);
+    EXPECT_EQ(onboarding(), nullptr);
+    screenshot(&root(), u"failure"_s);
+}
+
+struct PermissionCase {
+    const char *name;
+    QString type;
+    QString status;
+    QString button;  // its label
+    QString method;  // what clicking it asks the host; empty when it is disabled
+};
+
+class PermissionCards : public ShellTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(PermissionCards, OfferTheRightActionForEachStatus) {
+    const PermissionCase &row = GetParam();
+    // Speech left undecided keeps the onboarding on screen.
+    grant(row.type == u"microphone" ? row.status : u"authorized"_s,
+          row.type == u"speech" ? row.status : u"notDetermined"_s,
+          row.type == u"accessibility" ? row.status : u"authorized"_s);
+    start();
+    ASSERT_EQ(root().screen(), Screen::onboarding);
+    click(onboarding()->primaryButton());
+    ASSERT_EQ(onboarding()->step(), 1);
+    QPushButton *button = card(row.type)->button();
+    EXPECT_EQ(button->text(), row.button);
+    if (row.method.isEmpty()) {
+        EXPECT_FALSE(button->isEnabled());
+        return;
+    }
+    click(button);
+    waitFor([&] { return !host.callsOf(row.method).isEmpty(); });
+    EXPECT_EQ(host.callsOf(row.method).first().arguments, Value(ValueMap{{u"type"_s, row.type}}));
+    const QString other = row.method == u"requestPermission" ? u"openPermissionSettings"_s : u"requestPermission"_s;
+    EXPECT_TRUE(host.callsOf(other).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, PermissionCards,
+    ::testing::Values(
+        PermissionCase{"deniedMicrophoneOpensSettings", u"microphone"_s, u"denied"_s, u"Open Settings"_s,
+                       u"openPermissionSettings"_s},
+        PermissionCase{"restrictedMicrophoneOpensSettings", u"microphone"_s, u"restricted"_s, u"Allow"_s,
+                       u"openPermissionSettings"_s},
+        PermissionCase{"undecidedSpeechAsks", u"speech"_s, u"notDetermined"_s, u"Allow"_s, u"requestPermission"_s},
+        PermissionCase{"deniedSpeechOpensSettings", u"speech"_s, u"denied"_s, u"Open Settings"_s,
+                       u"openPermissionSettings"_s},
+        PermissionCase{"deniedAccessibilityAsksAnyway", u"accessibility"_s, u"denied"_s, u"Open Settings"_s,
+                       u"requestPermission"_s},
+        PermissionCase{"grantedAccessibilityIsDone", u"accessibility"_s, u"authorized"_s, u"Allowed"_s, QString()}),
+    CaseName());
+
+TEST_F(ShellTest, ContinueWaitsForMicrophoneAndSpeechAndFollowsTheSystemWithoutAClick) {
+    grant(u"authorized"_s, u"notDetermined"_s, u"denied"_s);
+    start();
+    click(onboarding()->primaryButton());
+    EXPECT_FALSE(onboarding()->primaryButton()->isEnabled());
+    EXPECT_NE(find<QLabel>(u"Allow Microphone and Speech Recognition to continue."_s), nullptr);
+    screenshot(&root(), u"onboarding-permissions"_s);
+
+    // The user answers the system's dialog; the page polls every two seconds.
+    grant(u"authorized"_s, u"authorized"_s, u"denied"_s);
+    waitFor([&] { return onboarding()->primaryButton()->isEnabled(); });
+    EXPECT_EQ(find<QLabel>(u"Allow Microphone and Speech Recognition to continue."_s), nullptr);
+    EXPECT_EQ(card(u"speech"_s)->button()->text(), u"Allowed"_s);
+}
+
+TEST_F(ShellTest, StepsGoBackAndForthAndEndInTheWorkspace) {
+    grant(u"authorized"_s, u"notDetermined"_s, u"authorized"_s);
+    start();
+    ASSERT_EQ(root().screen(), Screen::onboarding);
+    EXPECT_FALSE(onboarding()->backButton()->isVisible());
+    screenshot(&root(), u"onboarding-welcome"_s);
+    click(onboarding()->primaryButton());
+    EXPECT_EQ(onboarding()->step(), 1);
+    click(onboarding()->backButton());
+    EXPECT_EQ(onboarding()->step(), 0);
+    click(onboarding()->primaryButton());
+
+    grant(u"authorized"_s, u"authorized"_s, u"authorized"_s);
+    waitFor([&] { return onboarding()->primaryButton()->isEnabled(); });
+    click(onboarding()->primaryButton());
+    EXPECT_EQ(onboarding()->step(), 2);
+    EXPECT_EQ(onboarding()->primaryButton()->text(), u"Enter Quillory"_s);
+    // Continue on the permissions step already saved the flag: a relaunch skips the onboarding.
+    PreferencesStore preferences(preferencesPath());
+    waitFor([&] { return await(preferences.onboardingComplete()); });
+    EXPECT_EQ(root().screen(), Screen::onboarding);
+    EXPECT_NE(find<QLabel>(u"Clear cleanup"_s), nullptr);
+    screenshot(&root(), u"onboarding-ready"_s);
+
+    click(onboarding()->primaryButton());
+    waitFor([&] { return root().screen() == Screen::workspace; });
+}
+
+}  // namespace
