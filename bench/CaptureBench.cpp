@@ -7,6 +7,7 @@
 //       the release until the text is in the field; the median of ROUNDS
 //   capture_bench bare
 //       a bare Qt Widgets window, to compare the idle program's memory with
+#include "BenchField.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 
 #include <QApplication>
@@ -30,38 +31,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
-    }
-    return true;
-}
+// The program's start-up and a capture's last steps take longer than a key press.
+constexpr int kPatienceMs = 30'000;
 
 void measure(const QString &recordings, const QString &fieldProgram, const QString &wav, int rounds) {
-    QProcess field;
-    field.start(fieldProgram, {u"field"_s});
-    quint64 window = 0;
-    QString text;
-    const auto readField = [&] {
-        field.waitForReadyRead(0);
-        while (field.canReadLine()) {
-            const QByteArray line = field.readLine().trimmed();
-            if (line.startsWith("window ")) window = line.mid(7).toULongLong();
-            if (line.startsWith("text ")) text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-        }
-    };
-    if (!spinUntil([&] { return readField(), window != 0; })) throw std::runtime_error("the text field did not show");
+    BenchField field(fieldProgram);
     EwmhWorkspace workspace;
-    const RunningApplication target{window, field.processId()};
-    if (!spinUntil([&] { return workspace.isActive(target); })) throw std::runtime_error("the field never came to the front");
+    const RunningApplication target{field.window(), field.processId()};
+    if (!spinUntil([&] { return workspace.isActive(target); }, kPatienceMs)) throw std::runtime_error("the field never came to the front");
 
     Display *typing = XOpenDisplay(nullptr);
     if (!typing) throw std::runtime_error("no X display in $DISPLAY");
@@ -75,9 +52,9 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
     std::vector<double> releaseToText;
     for (int round = 0; round < rounds; ++round) {
         const qsizetype before = recordingCount();
-        const QString previous = text;
+        const QString previous = field.text();
         post(true);
-        if (!spinUntil([&] { return recordingCount() > before; })) throw std::runtime_error("no recording started");
+        if (!spinUntil([&] { return recordingCount() > before; }, kPatienceMs)) throw std::runtime_error("no recording started");
         QProcess player;
         player.start(u"paplay"_s, {wav});
         if (!spinUntil([&] { return player.state() == QProcess::NotRunning; }, 60'000) || player.exitCode() != 0)
@@ -85,14 +62,12 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
         QElapsedTimer timer;
         timer.start();
         post(false);
-        if (!spinUntil([&] { return readField(), text != previous; })) throw std::runtime_error("no text arrived");
+        if (!spinUntil([&] { return field.text() != previous; }, kPatienceMs)) throw std::runtime_error("no text arrived");
         releaseToText.push_back(double(timer.nsecsElapsed()) / 1e6);
         std::fprintf(stderr, "round %d: %.1f ms\n", round + 1, releaseToText.back());
         QThread::msleep(300);  // the capture's last steps (the history entry) end quietly
     }
     XCloseDisplay(typing);
-    field.kill();
-    field.waitForFinished();
     std::printf("release_to_text_ms %.3f\n", median(releaseToText));
 }
 

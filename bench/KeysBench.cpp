@@ -7,6 +7,7 @@
 //                        median of 20
 //   keys_bench field     that text field: prints "window <id>" once shown and
 //                        "text <base64>" after every change
+#include "BenchField.h"
 #include "hotkeys/GlobalHotKeyManager.h"
 #include "insertion/TextInserter.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
@@ -35,22 +36,6 @@ using namespace quillory::host;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until `done` holds; false after ten seconds.
-bool spinUntil(const std::function<bool()> &done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 void measureHotKeys() {
     X11GlobalKeyboard keyboard;
@@ -94,24 +79,11 @@ QCoro::Task<> insert(TextInserter *inserter, RunningApplication target, QString 
 }
 
 void measureInsertion(const QString &program) {
-    QProcess field;
-    field.start(program, {u"field"_s});
-    quint64 window = 0;
-    QString text;
-    const auto readField = [&] {
-        field.waitForReadyRead(0);
-        while (field.canReadLine()) {
-            const QByteArray line = field.readLine().trimmed();
-            if (line.startsWith("window ")) window = line.mid(7).toULongLong();
-            if (line.startsWith("text ")) text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-        }
-    };
-    if (!spinUntil([&] { return readField(), window != 0; })) throw std::runtime_error("the text field did not show");
-
+    BenchField field(program);
     EwmhWorkspace workspace;
     XTestKeyboard keyboard;
     TextInserter inserter(workspace, keyboard);
-    const RunningApplication target{window, field.processId()};
+    const RunningApplication target{field.window(), field.processId()};
     if (!spinUntil([&] { return workspace.isActive(target); })) throw std::runtime_error("the field never came to the front");
 
     std::vector<double> insertMs;
@@ -122,14 +94,12 @@ void measureInsertion(const QString &program) {
         workspace.activate(target);
         std::optional<bool> inserted;
         insert(&inserter, target, piece, &inserted);
-        if (!spinUntil([&] { return readField(), text.endsWith(piece); })) {
+        if (!spinUntil([&] { return field.text().endsWith(piece); })) {
             throw std::runtime_error("the text never arrived in the field");
         }
         insertMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         spinUntil([&] { return inserted.has_value(); });
     }
-    field.kill();
-    field.waitForFinished();
     std::printf("insert_ms %.3f\n", median(insertMs));
 }
 

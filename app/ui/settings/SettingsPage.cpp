@@ -532,24 +532,21 @@ void SettingsPage::showModelError(const QString &title, const QString &text) {
     box->open();
 }
 
-QCoro::Task<> SettingsPage::activateTranscriptionModel(QString id) {
+QCoro::Task<> SettingsPage::reportingFailure(QCoro::Task<> action, QString title) {
     QPointer<SettingsPage> self(this);
     try {
-        co_await m_controller.activateTranscriptionModel(id);
+        co_await std::move(action);
     } catch (const std::exception &failure) {
-        if (self && self->shown()) {
-            showModelError(u"Transcription model could not be activated"_s, QString::fromUtf8(failure.what()));
-        }
+        if (self && self->shown()) showModelError(title, QString::fromUtf8(failure.what()));
     }
 }
 
+QCoro::Task<> SettingsPage::activateTranscriptionModel(QString id) {
+    return reportingFailure(m_controller.activateTranscriptionModel(id), u"Transcription model could not be activated"_s);
+}
+
 QCoro::Task<> SettingsPage::activateCleanupModel(QString id) {
-    QPointer<SettingsPage> self(this);
-    try {
-        co_await m_controller.activateModel(id);
-    } catch (const std::exception &failure) {
-        if (self && self->shown()) showModelError(u"Model could not be activated"_s, QString::fromUtf8(failure.what()));
-    }
+    return reportingFailure(m_controller.activateModel(id), u"Model could not be activated"_s);
 }
 
 QCoro::Task<> SettingsPage::downloadModel(QString id) {
@@ -603,14 +600,7 @@ void SettingsPage::confirmRemoveModel(const LocalModelDescriptor &descriptor) {
 }
 
 QCoro::Task<> SettingsPage::removeModel(QString id) {
-    QPointer<SettingsPage> self(this);
-    try {
-        co_await m_controller.removeModel(id);
-    } catch (const std::exception &failure) {
-        if (self && self->shown()) {
-            showModelError(u"Model files could not be removed"_s, QString::fromUtf8(failure.what()));
-        }
-    }
+    return reportingFailure(m_controller.removeModel(id), u"Model files could not be removed"_s);
 }
 
 }  // namespace quillory::ui

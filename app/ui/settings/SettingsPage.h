@@ -47,7 +47,9 @@ private:
                        void (*apply)(AppSettings &, bool), QWidget *parent);
     bool shown() const;
 
-    // The model actions; failures open the Part's dialogs while the page is shown.
+    // The model actions; a failure opens its dialog while the page is shown.
+    // Runs a model action; its failure shows in a dialog titled `title` while the page is on screen.
+    QCoro::Task<> reportingFailure(QCoro::Task<> action, QString title);
     QCoro::Task<> activateTranscriptionModel(QString id);
     QCoro::Task<> activateCleanupModel(QString id);
     QCoro::Task<> downloadModel(QString id);
