@@ -11,12 +11,17 @@ struct AppLibrary::Private {
 };
 
 AppLibrary::AppLibrary(BinaryMessenger *messenger, QObject *parent)
+    : AppLibrary(messenger,
+                 AppControllerOptions{
+                     .supportDirectory = AppPaths::supportDirectory(),
+                     .preferencesFile = AppPaths::preferencesFile(),
+                     .llamaServerPath = AppPaths::llamaServerProgram(),
+                 },
+                 parent) {}
+
+AppLibrary::AppLibrary(BinaryMessenger *messenger, const AppControllerOptions &options, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>()) {
-    d->controller = std::make_unique<AppController>(messenger, AppControllerOptions{
-                                                                   .supportDirectory = AppPaths::supportDirectory(),
-                                                                   .preferencesFile = AppPaths::preferencesFile(),
-                                                                   .llamaServerPath = AppPaths::llamaServerProgram(),
-                                                               });
+    d->controller = std::make_unique<AppController>(messenger, options);
 }
 
 AppLibrary::~AppLibrary() = default;

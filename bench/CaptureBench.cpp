@@ -1,13 +1,18 @@
 // Measurements behind bench/run capture, on the X display in $DISPLAY with the
 // sound server in $PULSE_SERVER (both started by bench/capture):
-//   capture_bench measure RECORDINGS FIELD WAV ROUNDS
+//   capture_bench measure RECORDINGS FIELD WAV ROUNDS [WHISPER_MODEL]
 //       the running `quillory` dictates WAV into a text field (FIELD is a
 //       program whose "field" mode shows one, see keys_bench): hold the left
 //       Control key with XTest until the speech has played, release, and time
-//       the release until the text is in the field; the median of ROUNDS
+//       the release until the text is in the field; the median of ROUNDS.
+//       With WHISPER_MODEL (the model the program transcribes with), each
+//       round's recording is transcribed again here by the same engine with the
+//       model loaded, and that time is taken off the round's: what the capture
+//       adds to the engine's own work
 //   capture_bench bare
 //       a bare Qt Widgets window, to compare the idle program's memory with
 #include "BenchField.h"
+#include "inference/WhisperTranscriptionEngine.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 
 #include <QApplication>
@@ -20,6 +25,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +41,31 @@ namespace {
 // The program's start-up and a capture's last steps take longer than a key press.
 constexpr int kPatienceMs = 30'000;
 
-void measure(const QString &recordings, const QString &fieldProgram, const QString &wav, int rounds) {
+// The newest recording in the folder.
+QString newestRecording(const QString &recordings) {
+    const QDir folder(recordings);
+    const QStringList files = folder.entryList(QDir::Files, QDir::Time);
+    if (files.isEmpty()) throw std::runtime_error("no recording");
+    return folder.filePath(files.first());
+}
+
+// Milliseconds the Whisper engine takes for each recording, the model loaded beforehand.
+std::vector<double> whisperEngineTimes(const QString &model, const QStringList &audio) {
+    quillory::WhisperTranscriptionEngine engine;
+    QCoro::waitFor(engine.preload(model));
+    std::vector<double> times;
+    for (const QString &path : audio) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(engine.transcribe(path, u"en"_s, model));
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    QCoro::waitFor(engine.unload());
+    return times;
+}
+
+void measure(const QString &recordings, const QString &fieldProgram, const QString &wav, int rounds,
+             const QString &whisperModel) {
     BenchField field(fieldProgram);
     EwmhWorkspace workspace;
     const RunningApplication target{field.window(), field.processId()};
@@ -50,6 +81,7 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
     const auto recordingCount = [&recordings] { return QDir(recordings).entryList(QDir::Files).size(); };
 
     std::vector<double> releaseToText;
+    QStringList recorded;
     for (int round = 0; round < rounds; ++round) {
         const qsizetype before = recordingCount();
         const QString previous = field.text();
@@ -65,10 +97,16 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
         if (!spinUntil([&] { return field.text() != previous; }, kPatienceMs)) throw std::runtime_error("no text arrived");
         releaseToText.push_back(double(timer.nsecsElapsed()) / 1e6);
         std::fprintf(stderr, "round %d: %.1f ms\n", round + 1, releaseToText.back());
+        recorded << newestRecording(recordings);
         QThread::msleep(300);  // the capture's last steps (the history entry) end quietly
     }
     XCloseDisplay(typing);
     std::printf("release_to_text_ms %.3f\n", median(releaseToText));
+    if (whisperModel.isEmpty()) return;
+    const std::vector<double> engine = whisperEngineTimes(whisperModel, recorded);
+    std::vector<double> added;
+    for (size_t round = 0; round < engine.size(); ++round) added.push_back(releaseToText[round] - engine[round]);
+    std::printf("whisper_engine_ms %.3f\nrelease_to_text_minus_engine_ms %.3f\n", median(engine), median(added));
 }
 
 }  // namespace
@@ -83,12 +121,12 @@ int main(int argc, char *argv[]) {
         std::fflush(stdout);
         return QApplication::exec();
     }
-    if (arguments.value(0) != u"measure"_s || arguments.size() != 5) {
-        std::fprintf(stderr, "usage: capture_bench measure RECORDINGS FIELD WAV ROUNDS | bare\n");
+    if (arguments.value(0) != u"measure"_s || arguments.size() < 5 || arguments.size() > 6) {
+        std::fprintf(stderr, "usage: capture_bench measure RECORDINGS FIELD WAV ROUNDS [WHISPER_MODEL] | bare\n");
         return 2;
     }
     try {
-        measure(arguments[1], arguments[2], arguments[3], arguments[4].toInt());
+        measure(arguments[1], arguments[2], arguments[3], arguments[4].toInt(), arguments.value(5));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -53,7 +53,7 @@ Q_LOGGING_CATEGORY(lcDesktop, "quillory.desktop", QtInfoMsg)
 struct DesktopProgram::Parts {
     BinaryMessenger hostMessenger;
     BinaryMessenger libraryMessenger;
-    AppLibrary library{&libraryMessenger};
+    std::unique_ptr<AppLibrary> library;
     MethodChannel channel{protocol::channelName, &hostMessenger};
 
     PulseAudioInput audioInput;
@@ -83,10 +83,13 @@ struct DesktopProgram::Parts {
     InterruptWatcher signalWatcher{{SIGTERM, SIGINT}};
     QPointer<QFileDialog> modelFileDialog;
 
-    Parts() { BinaryMessenger::connectPeers(hostMessenger, libraryMessenger); }
+    explicit Parts(const LibraryFactory &createLibrary)
+        : library(createLibrary ? createLibrary(&libraryMessenger) : std::make_unique<AppLibrary>(&libraryMessenger)) {
+        BinaryMessenger::connectPeers(hostMessenger, libraryMessenger);
+    }
 };
 
-DesktopProgram::DesktopProgram() : d(std::make_unique<Parts>()) {
+DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::make_unique<Parts>(createLibrary)) {
     d->coordinator = std::make_unique<QuilloryCoordinator>(
         d->channel, QuilloryCoordinator::Services{
                         .recorder = d->recorder,
@@ -103,7 +106,7 @@ DesktopProgram::DesktopProgram() : d(std::make_unique<Parts>()) {
                         .shell = *this,
                         .preferences = d->preferences,
                     });
-    d->window = std::make_unique<MainWindow>(d->library.createRootWidget());
+    d->window = std::make_unique<MainWindow>(d->library->createRootWidget());
     d->tray = std::make_unique<StatusTrayIcon>(d->coordinator->dictationShortcutName(),
                                                d->coordinator->noteShortcutName(), d->autostart.isEnabled());
     QuilloryCoordinator *coordinator = d->coordinator.get();
@@ -126,7 +129,7 @@ DesktopProgram::DesktopProgram() : d(std::make_unique<Parts>()) {
 DesktopProgram::~DesktopProgram() = default;
 
 void DesktopProgram::start() {
-    d->library.start();
+    d->library->start();
     const bool hasTray = d->tray->install();
     if (!hasTray || !d->preferences.onboardingComplete()) showMainWindow();
     qCInfo(lcDesktop).noquote() << u"Quillory is running%1; hold %2 to dictate."_s.arg(
@@ -155,7 +158,7 @@ QCoro::Task<std::optional<QString>> DesktopProgram::chooseGgufModelFile() {
     co_return dialog->selectedFiles().constFirst();
 }
 
-int runDesktopProgram(int argc, char *argv[]) {
+int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"quillory"_s);
     QApplication::setDesktopFileName(u"quillory"_s);
@@ -166,7 +169,7 @@ int runDesktopProgram(int argc, char *argv[]) {
     SingleInstance instance(SingleInstance::socketPath(AppPaths::supportDirectory()));
     if (!instance.claim()) return 0;
 
-    DesktopProgram program;
+    DesktopProgram program(createLibrary);
     QObject::connect(&instance, &SingleInstance::activationRequested, &program, &DesktopProgram::showMainWindow);
     QTimer::singleShot(0, &program, [&program] { program.start(); });
     return QApplication::exec();

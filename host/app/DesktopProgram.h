@@ -5,11 +5,21 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QFileDialog;
 
+namespace quillory {
+class AppLibrary;
+class BinaryMessenger;
+}  // namespace quillory
+
 namespace quillory::host {
+
+// Creates the library on its end of the channel; by default the library with
+// the user's folders and the compiled-in catalog.
+using LibraryFactory = std::function<std::unique_ptr<AppLibrary>(BinaryMessenger *libraryMessenger)>;
 
 // The desktop program: the library on its end of the native channel, the
 // platform's backends, the coordinator, the main window and the tray item, and
@@ -18,7 +28,7 @@ namespace quillory::host {
 class DesktopProgram : public QObject, public ApplicationShell {
     Q_OBJECT
 public:
-    DesktopProgram();
+    explicit DesktopProgram(const LibraryFactory &createLibrary = {});
     ~DesktopProgram() override;
 
     // Starts the library and shows the window where it is the way in.
@@ -34,6 +44,6 @@ private:
 };
 
 // `quillory` without a command: one program per user and data folder.
-int runDesktopProgram(int argc, char *argv[]);
+int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary = {});
 
 }  // namespace quillory::host

@@ -1,5 +1,7 @@
 #include "ModelFixtures.h"
 
+#include "models/LocalModelCatalog.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,18 @@ LocalModelDescriptor fileDescriptor(const QString &modelId, const QString &endpo
     descriptor.purpose = ModelPurpose::cleanup;
     descriptor.headroomBytes = 0;
     return descriptor;
+}
+
+QList<LocalModelDescriptor> catalogWithFiles(const QHash<QString, QString> &fileOfModel) {
+    QList<LocalModelDescriptor> catalog = localModelCatalog();
+    for (LocalModelDescriptor &descriptor : catalog) {
+        const QString file = fileOfModel.value(descriptor.modelId);
+        if (file.isEmpty()) continue;
+        const QByteArray bytes = readBytes(file);
+        descriptor.sizeBytes = bytes.size();
+        descriptor.sha256 = sha256Hex(bytes);
+    }
+    return catalog;
 }
 
 void publish(const QString &root, const LocalModelDescriptor &descriptor, const QByteArray &contents) {

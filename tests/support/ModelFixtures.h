@@ -4,6 +4,7 @@
 #include "models/ModelManager.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,11 @@ QString sha256Hex(const QByteArray &bytes);
 
 // A small file asset served at <endpoint>/<repository>/resolve/main/<filename>.
 LocalModelDescriptor fileDescriptor(const QString &modelId, const QString &endpoint, const QByteArray &contents);
+// The compiled-in catalog with the size and digest of some entries (model id ->
+// file) taken from local files, so that "installing" such a model is copying
+// its file into place.
+QList<LocalModelDescriptor> catalogWithFiles(const QHash<QString, QString> &fileOfModel);
+
 // Writes `contents` where the descriptor's URL path points, under `root`.
 void publish(const QString &root, const LocalModelDescriptor &descriptor, const QByteArray &contents);
 

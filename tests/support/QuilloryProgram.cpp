@@ -1,5 +1,7 @@
 #include "QuilloryProgram.h"
 
+#include "models/LocalModelCatalog.h"
+#include "models/ModelLayout.h"
 #include "support/Await.h"
 
 #include <QDir>
@@ -11,11 +13,20 @@
 
 namespace quillory::test {
 
-QuilloryProgram::QuilloryProgram(const QByteArray &preferences) {
+QuilloryProgram::QuilloryProgram(const QByteArray &preferences, const QHash<QString, QString> &installedModels)
+    : m_installedModels(installedModels) {
     QFile file(m_config.path() + QStringLiteral("/preferences.json"));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << "cannot write the preferences file";
     file.write(preferences);
     file.close();
+    const ModelLayout layout(m_data.path() + QStringLiteral("/Models"));
+    for (auto model = installedModels.begin(); model != installedModels.end(); ++model) {
+        const LocalModelDescriptor *descriptor = findCatalogModel(model.key());
+        EXPECT_TRUE(descriptor) << "no catalog model " << model.key().toStdString();
+        if (!descriptor) continue;
+        QDir().mkpath(layout.modelDirectory(*descriptor));
+        EXPECT_TRUE(QFile::copy(model.value(), layout.modelFile(*descriptor))) << model.value().toStdString();
+    }
     QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A session bus of its own, so that nothing reaches the machine's desktop.
@@ -46,15 +57,23 @@ QProcessEnvironment QuilloryProgram::environment() const {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("HF_ENDPOINT"), QStringLiteral("http://127.0.0.1:9"));
+    QStringList modelFiles;
+    for (auto model = m_installedModels.begin(); model != m_installedModels.end(); ++model)
+        modelFiles << model.key() + u'=' + model.value();
+    environment.insert(QStringLiteral("QUILLORY_TEST_MODEL_FILES"), modelFiles.join(u';'));
     return environment;
+}
+
+QString QuilloryProgram::program() const {
+    return m_installedModels.isEmpty() ? QStringLiteral(QUILLORY_PATH) : QStringLiteral(QUILLORY_WITH_TEST_MODELS_PATH);
 }
 
 bool QuilloryProgram::start(const QStringList &launcher) {
     m_process.setProcessEnvironment(environment());
     if (launcher.isEmpty()) {
-        m_process.start(QStringLiteral(QUILLORY_PATH), {});
+        m_process.start(program(), {});
     } else {
-        m_process.start(launcher.first(), launcher.mid(1) << QStringLiteral(QUILLORY_PATH));
+        m_process.start(launcher.first(), launcher.mid(1) << program());
     }
     if (!m_process.waitForStarted(10'000)) {
         ADD_FAILURE() << "quillory could not be started: " << m_process.errorString().toStdString();

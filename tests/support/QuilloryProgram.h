@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -13,7 +14,11 @@ namespace quillory::test {
 class QuilloryProgram {
 public:
     // `preferences` is written as the preferences file before the start.
-    explicit QuilloryProgram(const QByteArray &preferences = R"({"app.onboarding_complete": true})");
+    // `installedModels` (catalog id -> file) are copied where those models
+    // belong, and the program runs with a catalog that takes their sizes and
+    // digests (tools/QuilloryWithTestModels), so that tiny models stand in.
+    explicit QuilloryProgram(const QByteArray &preferences = R"({"app.onboarding_complete": true})",
+                             const QHash<QString, QString> &installedModels = {});
     ~QuilloryProgram();
     QuilloryProgram(const QuilloryProgram &) = delete;
     QuilloryProgram &operator=(const QuilloryProgram &) = delete;
@@ -35,6 +40,7 @@ public:
 
 private:
     QProcessEnvironment environment() const;
+    QString program() const;
 
     QTemporaryDir m_data;
     QTemporaryDir m_config;
@@ -43,6 +49,7 @@ private:
     QString m_busAddress;
     QProcess m_process;
     QString m_errors;
+    QHash<QString, QString> m_installedModels;
 };
 
 }  // namespace quillory::test

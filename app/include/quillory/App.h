@@ -13,6 +13,7 @@ class QWidget;
 namespace quillory {
 
 class BinaryMessenger;
+struct AppControllerOptions;
 
 // The running library: created on the library's end of the native channel, it
 // loads the user's history, settings and models and answers the program's
@@ -23,6 +24,9 @@ class AppLibrary : public QObject {
 
 public:
     explicit AppLibrary(BinaryMessenger *messenger, QObject *parent = nullptr);
+    // The same with the controller's options spelled out (its folders, its
+    // catalog): for programs built on the library's internals, such as tests.
+    AppLibrary(BinaryMessenger *messenger, const AppControllerOptions &options, QObject *parent = nullptr);
     ~AppLibrary() override;
 
     // Starts loading; the library answers the program's calls meanwhile.

@@ -32,17 +32,7 @@ const QString kCleanup = u"qwen35-2b-general"_s;
 // The real catalog, with the Whisper and cleanup entries pointing at the tiny
 // test models, so that "installing" them is copying a file.
 QList<LocalModelDescriptor> tinyCatalog() {
-    QList<LocalModelDescriptor> catalog = localModelCatalog();
-    for (LocalModelDescriptor &descriptor : catalog) {
-        const QString file = descriptor.modelId == kWhisper ? tinyWhisperModel()
-                             : descriptor.modelId == kCleanup ? tinyLlamaModel()
-                                                                : QString();
-        if (file.isEmpty()) continue;
-        const QByteArray bytes = readBytes(file);
-        descriptor.sizeBytes = bytes.size();
-        descriptor.sha256 = sha256Hex(bytes);
-    }
-    return catalog;
+    return catalogWithFiles({{kWhisper, tinyWhisperModel()}, {kCleanup, tinyLlamaModel()}});
 }
 
 ValueMap grantedPermissions() {

@@ -1,15 +1,19 @@
 // A person's dictation on a real desktop: the real `quillory` program on Xvfb
-// with openbox, a PulseAudio null sink as its microphone, a real text field in
-// front, the dictation shortcut held with XTest while LibriVox speech plays.
+// with openbox, a PulseAudio null sink as its microphone, a real text field or
+// xterm in front, the dictation shortcut held with XTest while LibriVox speech
+// plays.
 
+#include "models/LocalModelCatalog.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 #include "support/Await.h"
 #include "support/FieldWindow.h"
+#include "support/InferenceFixtures.h"
 #include "support/PulseAudioServer.h"
 #include "support/QuilloryProgram.h"
 #include "support/SpeechFixtures.h"
 #include "support/TestDesktop.h"
 #include "support/TestKeyboard.h"
+#include "support/XtermWindow.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -22,6 +26,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace quillory::test {
@@ -76,6 +81,8 @@ protected:
         const auto front = workspace.frontmostApplication();
         return front ? front->window : 0;
     }
+
+    bool inFront(quint64 window) { return workspace.isActive(host::RunningApplication{window}); }
 
     QJsonArray history(QuilloryProgram &program) {
         QByteArray output;
@@ -179,6 +186,85 @@ INSTANTIATE_TEST_SUITE_P(
                              {u"unshare"_s, u"--net"_s, u"--"_s, u"sh"_s, u"-c"_s,
                               u"ip link set lo up && exec \"$0\""_s}}),
     [](const ::testing::TestParamInfo<Launch> &row) { return row.param.name; });
+
+// The library's own engines on the same desktop: the tiny Whisper model (it
+// hears "Hello world" in any audio) and, for cleanup, the tiny llama model
+// behind the real llama-server (it answers every chat with "Hello world.").
+enum class Target { field, xterm };
+
+struct LocalModelCase {
+    std::string name;
+    QByteArray preferences;
+    bool cleanupModelInstalled;
+    Target target;
+    QString finalText;
+    QString cleanupModelId;  // "none" when the style asks for no cleanup
+    bool cleanedByAModel;
+};
+
+class LocalModelDictationTest : public DictationEndToEndTest, public ::testing::WithParamInterface<LocalModelCase> {};
+
+TEST_P(LocalModelDictationTest, TheModelsTextArrivesInTheWindowInFrontAndInTheHistory) {
+    const LocalModelCase &row = GetParam();
+    ASSERT_TRUE(sound.isRunning());
+    QHash<QString, QString> models{{kWhisperModelId, tinyWhisperModel()}};
+    if (row.cleanupModelInstalled) models.insert(kGeneralCleanupModelId, tinyLlamaModel());
+    QuilloryProgram program(row.preferences, models);
+    ASSERT_TRUE(program.start());
+    std::optional<FieldWindow> field;
+    std::optional<XtermWindow> terminal;
+    if (row.target == Target::xterm) {
+        terminal.emplace();
+    } else {
+        field.emplace(u"Letter"_s);
+    }
+    const quint64 window = terminal ? terminal->window() : field->window();
+    const auto typed = [&] { return terminal ? terminal->typed() : field->text(); };
+    ASSERT_TRUE(waitUntil([&] { return inFront(window); }, 10'000)) << "the target never had the focus";
+
+    keyboard.press(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }))
+        << program.errorOutput().toStdString();
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(fixtures::libriVoxNames().value(1))));
+    keyboard.release(leftCommandKey);
+
+    ASSERT_TRUE(waitUntil([&] { return !typed().isEmpty(); }, 60'000))
+        << "nothing was typed; quillory said: " << program.errorOutput().toStdString();
+    EXPECT_EQ(typed().trimmed(), row.finalText);
+    EXPECT_TRUE(inFront(window));
+
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(u"raw_transcript"_s).toString(), u"Hello world"_s);
+    EXPECT_EQ(entry.value(u"final_text"_s).toString(), row.finalText);
+    EXPECT_EQ(entry.value(u"cleanup_model_id"_s).toString(), row.cleanupModelId);
+    EXPECT_EQ(entry.value(u"model_used"_s).toInt() == 1, row.cleanedByAModel);
+    const QString audio = entry.value(u"audio_path"_s).toString();
+    EXPECT_TRUE(audio.startsWith(program.recordingsDirectory())) << audio.toStdString();
+    EXPECT_TRUE(QFile::exists(audio));
+    EXPECT_FALSE(program.errorOutput().contains(u"Hello world"_s)) << "the transcript reached the log";
+
+    EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalModelDictationTest,
+    ::testing::Values(
+        LocalModelCase{"WhisperIntoAQtField",
+                       R"({"app.onboarding_complete": true, "app.transcription_model": "whisper-large-v3-turbo-q5",
+                           "app.selected_style": "none"})",
+                       false, Target::field, u"Hello world"_s, u"none"_s, false},
+        LocalModelCase{"WhisperIntoAnXterm",
+                       R"({"app.onboarding_complete": true, "app.transcription_model": "whisper-large-v3-turbo-q5",
+                           "app.selected_style": "none"})",
+                       false, Target::xterm, u"Hello world"_s, u"none"_s, false},
+        LocalModelCase{"WhisperCleanedUpByTheLlamaModel",
+                       R"({"app.onboarding_complete": true, "app.transcription_model": "whisper-large-v3-turbo-q5",
+                           "app.cleanup_model": "qwen35-2b-general", "app.selected_style": "clear"})",
+                       true, Target::field, u"Hello world."_s, u"qwen35-2b-general"_s, true}),
+    [](const ::testing::TestParamInfo<LocalModelCase> &row) { return row.param.name; });
 
 TEST_F(DictationEndToEndTest, ASecondStartShowsTheRunningWindowAndEnds) {
     QuilloryProgram program;

@@ -6,12 +6,10 @@
 #include "support/CaseName.h"
 #include "support/FieldWindow.h"
 #include "support/TestDesktop.h"
+#include "support/XtermWindow.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,39 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using test::FieldWindow;
-
-// A real xterm whose shell writes every byte it is given to a file.
-class XtermWindow {
-public:
-    XtermWindow() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-        m_process.setProcessEnvironment(environment);
-        const QString script = u"echo $WINDOWID > '%1.tmp' && mv '%1.tmp' '%1'; stty -icanon -echo; exec cat > '%2'"_s.arg(
-            m_directory.filePath(u"window"_s), m_directory.filePath(u"typed"_s));
-        m_process.start(u"xterm"_s, {u"-u8"_s, u"-e"_s, u"sh"_s, u"-c"_s, script});
-        EXPECT_TRUE(m_process.waitForStarted(10'000)) << "xterm could not be started (install the xterm package)";
-        EXPECT_TRUE(test::waitUntil([this] { return readFile(u"window"_s).toULongLong() != 0; }, 10'000));
-        m_window = readFile(u"window"_s).trimmed().toULongLong();
-    }
-    ~XtermWindow() {
-        m_process.kill();
-        m_process.waitForFinished(5'000);
-    }
-
-    quint64 window() const { return m_window; }
-    QString typed() const { return QString::fromUtf8(readFile(u"typed"_s)); }
-
-private:
-    QByteArray readFile(const QString &name) const {
-        QFile file(m_directory.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir m_directory;
-    QProcess m_process;
-    quint64 m_window = 0;
-};
+using test::XtermWindow;
 
 class TextInserterTest : public ::testing::Test {
 protected:

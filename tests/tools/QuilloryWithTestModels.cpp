@@ -1,0 +1,28 @@
+// The desktop program `quillory` as it is, except for its model catalog: the
+// entries named in QUILLORY_TEST_MODEL_FILES ("id=path;id=path") take the size
+// and digest of those files, so that a test installs a tiny model by copying
+// it where the real one belongs.
+#include "app/DesktopProgram.h"
+#include "controller/AppController.h"
+#include "quillory/App.h"
+#include "quillory/AppPaths.h"
+#include "support/ModelFixtures.h"
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[]) {
+    QHash<QString, QString> fileOfModel;
+    for (const QString &pair : qEnvironmentVariable("QUILLORY_TEST_MODEL_FILES").split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals > 0) fileOfModel.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return quillory::host::runDesktopProgram(argc, argv, [fileOfModel](quillory::BinaryMessenger *messenger) {
+        return std::make_unique<quillory::AppLibrary>(
+            messenger, quillory::AppControllerOptions{
+                           .supportDirectory = quillory::AppPaths::supportDirectory(),
+                           .preferencesFile = quillory::AppPaths::preferencesFile(),
+                           .llamaServerPath = quillory::AppPaths::llamaServerProgram(),
+                           .catalog = quillory::test::catalogWithFiles(fileOfModel),
+                       });
+    });
+}
