@@ -1,23 +1,23 @@
 // Measurements behind bench/run capture, on the X display in $DISPLAY with the
 // sound server in $PULSE_SERVER (both started by bench/capture):
-//   capture_bench measure RECORDINGS FIELD WAV ROUNDS [WHISPER_MODEL]
+//   capture_bench measure RECORDINGS FIELD WAV ROUNDS [LOG]
 //       the running `quillory` dictates WAV into a text field (FIELD is a
 //       program whose "field" mode shows one, see keys_bench): hold the left
 //       Control key with XTest until the speech has played, release, and time
 //       the release until the text is in the field; the median of ROUNDS.
-//       With WHISPER_MODEL (the model the program transcribes with), each
-//       round's recording is transcribed again here by the same engine with the
-//       model loaded, and that time is taken off the round's: what the capture
-//       adds to the engine's own work
+//       With LOG (the program's standard error, with quillory.whisper's debug
+//       lines on), each round's time less the Whisper engine's own time for
+//       that round's transcription ("whisper_full: N ms"): what the capture
+//       adds to the engine's work
 //   capture_bench bare
 //       a bare Qt Widgets window, to compare the idle program's memory with
 #include "BenchField.h"
-#include "inference/WhisperTranscriptionEngine.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
@@ -25,8 +25,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,31 +39,21 @@ namespace {
 // The program's start-up and a capture's last steps take longer than a key press.
 constexpr int kPatienceMs = 30'000;
 
-// The newest recording in the folder.
-QString newestRecording(const QString &recordings) {
-    const QDir folder(recordings);
-    const QStringList files = folder.entryList(QDir::Files, QDir::Time);
-    if (files.isEmpty()) throw std::runtime_error("no recording");
-    return folder.filePath(files.first());
-}
-
-// Milliseconds the Whisper engine takes for each recording, the model loaded beforehand.
-std::vector<double> whisperEngineTimes(const QString &model, const QStringList &audio) {
-    quillory::WhisperTranscriptionEngine engine;
-    QCoro::waitFor(engine.preload(model));
+// The Whisper engine's times so far ("whisper_full: N ms"), in the program's log.
+std::vector<double> whisperEngineTimes(const QString &log) {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the program's log");
     std::vector<double> times;
-    for (const QString &path : audio) {
-        QElapsedTimer timer;
-        timer.start();
-        QCoro::waitFor(engine.transcribe(path, u"en"_s, model));
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    const QByteArray marker = "whisper_full: ";
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0) times.push_back(line.mid(at + marker.size()).split(' ').value(0).toDouble());
     }
-    QCoro::waitFor(engine.unload());
     return times;
 }
 
 void measure(const QString &recordings, const QString &fieldProgram, const QString &wav, int rounds,
-             const QString &whisperModel) {
+             const QString &whisperLog) {
     BenchField field(fieldProgram);
     EwmhWorkspace workspace;
     const RunningApplication target{field.window(), field.processId()};
@@ -81,7 +69,7 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
     const auto recordingCount = [&recordings] { return QDir(recordings).entryList(QDir::Files).size(); };
 
     std::vector<double> releaseToText;
-    QStringList recorded;
+    std::vector<double> engine;
     for (int round = 0; round < rounds; ++round) {
         const qsizetype before = recordingCount();
         const QString previous = field.text();
@@ -97,13 +85,17 @@ void measure(const QString &recordings, const QString &fieldProgram, const QStri
         if (!spinUntil([&] { return field.text() != previous; }, kPatienceMs)) throw std::runtime_error("no text arrived");
         releaseToText.push_back(double(timer.nsecsElapsed()) / 1e6);
         std::fprintf(stderr, "round %d: %.1f ms\n", round + 1, releaseToText.back());
-        recorded << newestRecording(recordings);
+        if (!whisperLog.isEmpty()) {
+            std::vector<double> times;
+            if (!spinUntil([&] { return (times = whisperEngineTimes(whisperLog)).size() > engine.size(); }, kPatienceMs))
+                throw std::runtime_error("no whisper_full time in the program's log");
+            engine.push_back(times.back());
+        }
         QThread::msleep(300);  // the capture's last steps (the history entry) end quietly
     }
     XCloseDisplay(typing);
     std::printf("release_to_text_ms %.3f\n", median(releaseToText));
-    if (whisperModel.isEmpty()) return;
-    const std::vector<double> engine = whisperEngineTimes(whisperModel, recorded);
+    if (whisperLog.isEmpty()) return;
     std::vector<double> added;
     for (size_t round = 0; round < engine.size(); ++round) added.push_back(releaseToText[round] - engine[round]);
     std::printf("whisper_engine_ms %.3f\nrelease_to_text_minus_engine_ms %.3f\n", median(engine), median(added));
@@ -122,7 +114,7 @@ int main(int argc, char *argv[]) {
         return QApplication::exec();
     }
     if (arguments.value(0) != u"measure"_s || arguments.size() < 5 || arguments.size() > 6) {
-        std::fprintf(stderr, "usage: capture_bench measure RECORDINGS FIELD WAV ROUNDS [WHISPER_MODEL] | bare\n");
+        std::fprintf(stderr, "usage: capture_bench measure RECORDINGS FIELD WAV ROUNDS [LOG] | bare\n");
         return 2;
     }
     try {

@@ -3,6 +3,7 @@
 #include "channel/Errors.h"
 #include "inference/EngineError.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -88,7 +89,11 @@ QString WhisperLibrary::transcribe(const QString &modelPath, const std::vector<f
     if (isSilent(samples)) return {};
     const QByteArray language = request.language.toUtf8();
     const whisper_full_params params = fullParams(request, language);
+    QElapsedTimer clock;
+    clock.start();
     const int status = whisper_full(m_context.get(), params, samples.data(), static_cast<int>(samples.size()));
+    // The engine's own share of a capture's time, for the capture benchmark.
+    qCDebug(lcWhisper).noquote() << u"whisper_full: %1 ms"_s.arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);
     if (status != 0) throw EngineError(u"Transcription failed (whisper.cpp error %1)."_s.arg(status));
 
     QString text;
