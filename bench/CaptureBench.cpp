@@ -10,7 +10,10 @@
 //       that round's transcription ("whisper_full: N ms"): what the capture
 //       adds to the engine's work
 //   capture_bench bare
-//       a bare Qt Widgets window, to compare the idle program's memory with
+//       a bare Qt Widgets window, to compare the idle program's memory with:
+//       a QLabel showing one line of text at the main window's minimum size
+//       (980 x 680), as the program's window is shown on a desktop without a
+//       tray (Xvfb)
 #include "BenchField.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 
@@ -108,6 +111,7 @@ int main(int argc, char *argv[]) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.value(0) == u"bare"_s) {
         QLabel window(u"bare Qt Widgets window"_s);
+        window.setMinimumSize(980, 680);
         window.show();
         std::printf("ready\n");
         std::fflush(stdout);
