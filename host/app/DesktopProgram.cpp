@@ -106,7 +106,7 @@ DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::mak
                         .shell = *this,
                         .preferences = d->preferences,
                     });
-    d->window = std::make_unique<MainWindow>(d->library->createRootWidget());
+    d->window = std::make_unique<MainWindow>([library = d->library.get()] { return library->createRootWidget(); });
     d->tray = std::make_unique<StatusTrayIcon>(d->coordinator->dictationShortcutName(),
                                                d->coordinator->noteShortcutName(), d->autostart.isEnabled());
     QuilloryCoordinator *coordinator = d->coordinator.get();

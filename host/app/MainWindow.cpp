@@ -3,15 +3,25 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillory::host {
 
-MainWindow::MainWindow(std::unique_ptr<QWidget> content, QWidget *parent) : QWidget(parent) {
+MainWindow::MainWindow(ContentFactory makeContent, QWidget *parent)
+    : QWidget(parent), m_makeContent(std::move(makeContent)) {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(minimumContentSize);
     resize(1100, 760);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (content) layout->addWidget(content.release());
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && m_makeContent) {
+        if (std::unique_ptr<QWidget> content = std::exchange(m_makeContent, nullptr)())
+            layout()->addWidget(content.release());
+    }
+    QWidget::setVisible(visible);
 }
 
 void MainWindow::showInFront() {

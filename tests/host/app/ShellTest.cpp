@@ -94,16 +94,27 @@ TEST(AutostartEntryTest, TheToggleWritesAndRemovesTheDesktopEntry) {
 }
 
 TEST(MainWindowTest, ClosingOnlyHidesTheWindowThatShowsTheLibrarysWidget) {
-    auto content = std::make_unique<QLabel>(u"library"_s);
-    QLabel *label = content.get();
-    MainWindow window(std::move(content));
+    int built = 0;
+    QLabel *label = nullptr;
+    MainWindow window([&] {
+        ++built;
+        auto content = std::make_unique<QLabel>(u"library"_s);
+        label = content.get();
+        return content;
+    });
     EXPECT_EQ(window.windowTitle(), u"Quillory"_s);
     EXPECT_EQ(window.minimumSize(), QSize(980, 680));
-    EXPECT_EQ(label->window(), &window);
+    EXPECT_EQ(built, 0);  // nothing is built for a window that stays in the tray
     window.showInFront();
     ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+    ASSERT_EQ(built, 1);
+    EXPECT_EQ(label->window(), &window);
+    EXPECT_TRUE(label->isVisible());
     EXPECT_FALSE(window.close());  // the close is refused …
     EXPECT_FALSE(window.isVisible());  // … and the window hidden
+    window.showInFront();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(built, 1);  // shown again, the same interface
 }
 
 TEST(StatusTrayIconTest, TheMenuCarriesTheShortcutsAndFollowsTheirChanges) {
