@@ -11,9 +11,7 @@
 //       adds to the engine's work
 //   capture_bench bare
 //       a bare Qt Widgets window, to compare the idle program's memory with:
-//       a QLabel showing one line of text at the main window's minimum size
-//       (980 x 680), as the program's window is shown on a desktop without a
-//       tray (Xvfb)
+//       a QLabel showing one line of text
 #include "BenchField.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 
@@ -111,7 +109,6 @@ int main(int argc, char *argv[]) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.value(0) == u"bare"_s) {
         QLabel window(u"bare Qt Widgets window"_s);
-        window.setMinimumSize(980, 680);
         window.show();
         std::printf("ready\n");
         std::fflush(stdout);

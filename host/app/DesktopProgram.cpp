@@ -38,7 +38,10 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <chrono>
 #include <csignal>
+
+#include <malloc.h>
 
 namespace quillory::host {
 
@@ -46,6 +49,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 Q_LOGGING_CATEGORY(lcDesktop, "quillory.desktop", QtInfoMsg)
+
+// Loading the history, the settings and the models' state allocates and frees
+// a few megabytes that the allocator would otherwise keep for the life of a
+// program that mostly sits in the tray.
+constexpr std::chrono::seconds startUpSettled{5};
 }  // namespace
 
 // Declared in the order they are built; destroyed in reverse, so the window and
@@ -134,6 +142,7 @@ void DesktopProgram::start() {
     if (!hasTray || !d->preferences.onboardingComplete()) showMainWindow();
     qCInfo(lcDesktop).noquote() << u"Quillory is running%1; hold %2 to dictate."_s.arg(
         hasTray ? u" in the tray"_s : QString(), d->coordinator->dictationShortcutName());
+    QTimer::singleShot(startUpSettled, this, [] { malloc_trim(0); });
 }
 
 void DesktopProgram::showMainWindow() { d->window->showInFront(); }
