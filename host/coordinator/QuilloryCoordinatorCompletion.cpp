@@ -276,10 +276,13 @@ QCoro::Task<> QuilloryCoordinator::insertAndReport(Delivery delivery) {
         co_return;
     }
     const QPointer<QuilloryCoordinator> self(this);
+    const Clock::time_point activated = Clock::now();
     m_services.workspace.activate(*delivery.target);
     const bool inserted = co_await m_services.inserter.waitForActivation(*delivery.target, delivery.finalText,
                                                                          QDeadlineTimer(m_options.activationDeadline));
     if (!self) co_return;
+    qCDebug(lcCapture, "insertion: paste %s %lld ms after activating the target", inserted ? "posted" : "not posted",
+            qlonglong(elapsedMillisecondsSince(activated)));
     report(delivery, inserted);
 }
 

@@ -62,9 +62,9 @@ bool writeWav(const QString &path, const std::vector<qint16> &samples) {
     return writer.write(samples);
 }
 
-QString batchTranscript(const QString &wavPath) {
+QString batchTranscript(const QString &wavPath, const QStringList &options) {
     QProcess decoder;
-    decoder.start(u"pocketsphinx_continuous"_s, {u"-infile"_s, wavPath, u"-logfn"_s, u"/dev/null"_s});
+    decoder.start(u"pocketsphinx_continuous"_s, QStringList{u"-infile"_s, wavPath, u"-logfn"_s, u"/dev/null"_s} + options);
     if (!decoder.waitForFinished(120'000) || decoder.exitCode() != 0) {
         ADD_FAILURE() << "pocketsphinx_continuous failed (install the pocketsphinx package): "
                       << decoder.errorString().toStdString();

@@ -23,8 +23,9 @@ QString referenceTranscript(const QString &name);
 std::vector<qint16> samplesOf(const QString &wavPath);
 // Writes samples as a 16 kHz mono WAV file.
 bool writeWav(const QString &path, const std::vector<qint16> &samples);
-// pocketsphinx_continuous -infile: its utterances, joined by spaces.
-QString batchTranscript(const QString &wavPath);
+// pocketsphinx_continuous -infile with its defaults, or with these options
+// instead: its utterances, joined by spaces.
+QString batchTranscript(const QString &wavPath, const QStringList &options = {});
 // Word error rate in percent: word-level edit distance over the reference's word count.
 double wordErrorRate(const QString &reference, const QString &hypothesis);
 

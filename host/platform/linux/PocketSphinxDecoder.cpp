@@ -7,6 +7,8 @@
 
 #include <pocketsphinx.h>
 
+#include <vector>
+
 namespace quillory::host {
 
 using namespace Qt::StringLiterals;
@@ -44,16 +46,25 @@ bool PocketSphinxDecoder::isInstalled(const QString &modelDirectory) {
            QFileInfo(model.dictionary).isFile();
 }
 
+QStringList PocketSphinxDecoder::searchOptions() {
+    // Only the first, tree-lexicon pass: the flat-lexicon pass and the lattice
+    // search rerun the whole utterance when it ends, which is what a stop
+    // waits for (about 0.1 s of CPU per second of speech), and on the
+    // LibriVox speech they make the live transcript no more accurate.
+    return {u"-fwdflat"_s, u"no"_s, u"-bestpath"_s, u"no"_s};
+}
+
 PocketSphinxDecoder::PocketSphinxDecoder(const QString &modelDirectory) {
     if (!isInstalled(modelDirectory)) {
         throw StateError(u"The English speech model is not installed in "_s + modelDirectory);
     }
     const Model model = modelIn(modelDirectory);
-    const QByteArray acoustic = QFile::encodeName(model.acoustic);
-    const QByteArray language = QFile::encodeName(model.language);
-    const QByteArray dictionary = QFile::encodeName(model.dictionary);
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
-                                   "-dict", dictionary.constData(), "-logfn", "/dev/null", nullptr);
+    QByteArrayList arguments{"-hmm", QFile::encodeName(model.acoustic), "-lm", QFile::encodeName(model.language),
+                             "-dict", QFile::encodeName(model.dictionary), "-logfn", "/dev/null"};
+    for (const QString &option : searchOptions()) arguments << option.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments) argv.push_back(argument.data());
+    cmd_ln_t *config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (!config) throw StateError(u"The English speech model could not be configured"_s);
     m_decoder = ps_init(config);
     cmd_ln_free_r(config);  // the decoder keeps its own reference

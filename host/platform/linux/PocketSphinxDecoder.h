@@ -3,6 +3,7 @@
 #include "platform/SpeechRecognizer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <span>
@@ -19,6 +20,9 @@ public:
     // The acoustic model, language model and dictionary live in this folder.
     static QString defaultModelDirectory();
     static bool isInstalled(const QString &modelDirectory);
+    // The search options the decoder sets beyond the model, spelled as
+    // PocketSphinx's own programs take them.
+    static QStringList searchOptions();
 
     // Loads the model (a second or so); throws StateError when it cannot.
     explicit PocketSphinxDecoder(const QString &modelDirectory);

@@ -2,11 +2,23 @@
 
 #include "platform/linux/PocketSphinxDecoder.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <exception>
 
 namespace quillory::host {
+
+namespace {
+
+// Where a stop's time goes (debug level: QT_LOGGING_RULES="quillory.speech.debug=true").
+Q_LOGGING_CATEGORY(lcSpeech, "quillory.speech", QtInfoMsg)
+
+double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
 
 PocketSphinxStream::Listener::Listener(SpeechRecognitionRequest::ResultHandler onResult,
                                        SpeechRecognitionRequest::ErrorHandler onError)
@@ -83,7 +95,7 @@ void PocketSphinxStream::handle(Item &item) {
         if (ensureDecoder()) decode(item.samples);
         break;
     case Kind::End:
-        finishUtterance(item.listener);
+        finishUtterance(item);
         break;
     case Kind::Close:
         abandonUtterance();
@@ -152,16 +164,21 @@ void PocketSphinxStream::deliverFinal(SpeechRecognitionResult result) {
     }
 }
 
-void PocketSphinxStream::finishUtterance(const std::shared_ptr<Listener> &listener) {
-    if (m_decoder && m_inUtterance) {
+void PocketSphinxStream::finishUtterance(const Item &end) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool wasInUtterance = m_decoder && m_inUtterance;
+    if (wasInUtterance) {
         m_decoder->endUtterance();
         m_inUtterance = false;
         SpeechRecognitionResult last = m_decoder->hypothesis();
         if (!last.text.isEmpty()) m_pendingFinals.push_back(std::move(last));
     }
+    qCDebug(lcSpeech, "audio end: %.1f ms behind queued audio, %.1f ms to end the utterance%s",
+            millisecondsBetween(end.queuedAt, started), millisecondsBetween(started, std::chrono::steady_clock::now()),
+            wasInUtterance ? "" : " (none open)");
     SpeechRecognitionResult result = takePendingFinals();
-    if (listener) listener->deliver(result);
-    if (listener == m_current) m_current.reset();
+    if (end.listener) end.listener->deliver(result);
+    if (end.listener == m_current) m_current.reset();
 }
 
 SpeechRecognitionResult PocketSphinxStream::takePendingFinals() {

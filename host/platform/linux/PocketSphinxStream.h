@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -67,13 +68,14 @@ private:
         quint64 epoch;
         std::vector<qint16> samples;
         std::shared_ptr<Listener> listener;
+        std::chrono::steady_clock::time_point queuedAt = std::chrono::steady_clock::now();
     };
 
     void run();
     void handle(Item &item);
     bool ensureDecoder();
     void decode(const std::vector<qint16> &samples);
-    void finishUtterance(const std::shared_ptr<Listener> &listener);
+    void finishUtterance(const Item &end);
     void deliverFinal(SpeechRecognitionResult result);
     // The results waiting, joined into one final result.
     SpeechRecognitionResult takePendingFinals();

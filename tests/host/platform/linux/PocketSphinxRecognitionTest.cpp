@@ -1,3 +1,4 @@
+#include "platform/linux/PocketSphinxDecoder.h"
 #include "platform/linux/PocketSphinxRecognition.h"
 
 #include "support/Await.h"
@@ -105,7 +106,8 @@ TEST(PocketSphinxRecognitionTest, StreamingRecognitionHearsExactlyWhatPocketSphi
     for (const auto &part : parts) samples.insert(samples.end(), part.begin(), part.end());
     const QString wavPath = directory.path() + u"/passages.wav"_s;
     ASSERT_TRUE(fixtures::writeWav(wavPath, samples));
-    const QString batch = fixtures::batchTranscript(wavPath);
+    // The same search as the stream's decoder: what is compared is the streaming.
+    const QString batch = fixtures::batchTranscript(wavPath, PocketSphinxDecoder::searchOptions());
     ASSERT_FALSE(batch.isEmpty());
 
     PocketSphinxRecognition recognition;
