@@ -79,6 +79,7 @@ void PocketSphinxStream::handle(Item &item) {
         m_epoch = item.epoch;
         m_current.reset();
         m_pendingFinals.clear();
+        m_collected.clear();
         m_failureReported = false;
     }
     switch (item.kind) {
@@ -92,15 +93,19 @@ void PocketSphinxStream::handle(Item &item) {
         }
         break;
     case Kind::Audio:
-        if (ensureDecoder()) decode(item.samples);
+        if (!ensureDecoder()) break;
+        m_collected.insert(m_collected.end(), item.samples.begin(), item.samples.end());
+        if (qsizetype(m_collected.size()) >= decodeBlock) decodeCollected();
         break;
     case Kind::End:
+        decodeCollected();
         finishUtterance(item);
         break;
     case Kind::Close:
         abandonUtterance();
         m_current.reset();
         m_pendingFinals.clear();
+        m_collected.clear();
         break;
     }
 }
@@ -119,6 +124,13 @@ bool PocketSphinxStream::ensureDecoder() {
         failCurrent(*m_loadFailure);
     }
     return m_decoder != nullptr;
+}
+
+void PocketSphinxStream::decodeCollected() {
+    if (m_collected.empty() || !m_decoder) return;
+    std::vector<qint16> samples;
+    samples.swap(m_collected);
+    decode(samples);
 }
 
 void PocketSphinxStream::decode(const std::vector<qint16> &samples) {

@@ -49,6 +49,11 @@ public:
 
     // Audio of this many samples between partial results (a quarter second).
     static constexpr qsizetype partialInterval = 4'000;
+    // Audio is decoded in blocks of at least this many samples (128 ms, what
+    // pocketsphinx_continuous reads at a time): waking the decoder for every
+    // capture buffer costs CPU, as its model falls out of the cache in
+    // between. The end of a request decodes what is left at once.
+    static constexpr qsizetype decodeBlock = 2'048;
 
     explicit PocketSphinxStream(QString modelDirectory);
     ~PocketSphinxStream();  // drops what is queued; waits for the sample being decoded
@@ -74,6 +79,7 @@ private:
     void run();
     void handle(Item &item);
     bool ensureDecoder();
+    void decodeCollected();
     void decode(const std::vector<qint16> &samples);
     void finishUtterance(const Item &end);
     void deliverFinal(SpeechRecognitionResult result);
@@ -93,6 +99,7 @@ private:
     bool m_failureReported = false;
     std::shared_ptr<Listener> m_current;
     std::deque<SpeechRecognitionResult> m_pendingFinals;  // utterances that ended between requests
+    std::vector<qint16> m_collected;  // audio not yet decoded, less than a block
     bool m_inUtterance = false;
     bool m_speechStarted = false;
     qsizetype m_samplesSincePartial = 0;
