@@ -97,14 +97,32 @@ QStringList HistoryCardDelegate::lines(const QString &text, int width) const {
     return result;
 }
 
+void HistoryCardDelegate::forgetMeasurements() {
+    m_lineCounts.clear();
+    m_measuredWidth = -1;
+}
+
+int HistoryCardDelegate::lineCount(const QModelIndex &index, int width) const {
+    if (width != m_measuredWidth) {
+        m_lineCounts.clear();
+        m_measuredWidth = width;
+        m_lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+        m_metaLineHeight = QFontMetrics(metaFont()).lineSpacing();
+    }
+    const auto key = size_t(index.data(HistoryListModel::EntryKeyRole).toLongLong());
+    if (key >= m_lineCounts.size()) m_lineCounts.resize(key + 1, 0);
+    if (m_lineCounts[key] == 0) {
+        const QString text = index.data(HistoryListModel::ShownTextRole).toString();
+        m_lineCounts[key] = quint8(text.isEmpty() ? 1 : lines(text, width).size());
+    }
+    return m_lineCounts[key];
+}
+
 QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const int width = std::max(200, m_view->viewport()->width() - 2 * kPadding);
-    const QString text = index.data(HistoryListModel::ShownTextRole).toString();
-    const int lineCount = text.isEmpty() ? 1 : int(lines(text, width).size());
-    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
-    const int metaHeight = QFontMetrics(metaFont()).lineSpacing();
-    const bool heading = !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty();
-    const int card = kPadding + std::max(metaHeight, kButton - 6) + 6 + lineCount * lineHeight + kPadding;
+    const int lineCount = this->lineCount(index, width);
+    const bool heading = index.data(HistoryListModel::StartsDayRole).toBool();
+    const int card = kPadding + std::max(m_metaLineHeight, kButton - 6) + 6 + lineCount * m_lineHeight + kPadding;
     return {width, card + kGap + (heading ? kHeading : 0)};
 }
 
@@ -167,7 +185,7 @@ bool HistoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
     if (event->type() != QEvent::MouseButtonRelease) return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton) return false;
-    const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+    const QRect card = cardRect(option.rect, index.data(HistoryListModel::StartsDayRole).toBool());
     if (!card.contains(mouse->position().toPoint())) return false;
     // The pointer is over the card, so it is highlighted and its buttons take clicks.
     for (Button button : {Button::play, Button::remove, Button::copy}) {
@@ -183,7 +201,7 @@ bool HistoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
 bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
-        const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+        const QRect card = cardRect(option.rect, index.data(HistoryListModel::StartsDayRole).toBool());
         for (Button button : {Button::play, Button::remove, Button::copy}) {
             if (buttonRect(card, button).contains(event->pos())) {
                 QToolTip::showText(event->globalPos(), tooltip(index, button), view);

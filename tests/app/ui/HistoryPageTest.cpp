@@ -181,6 +181,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeletingACard,
                                            DeleteCase{"deleteRemovesIt", u"Delete"_s, true}),
                          CaseName());
 
+// The list remembers each card's measured height between searches; a new capture
+// moves every entry along, so the remembered heights must not stick to the places.
+TEST_F(HistoryPageTest, CardsAreMeasuredAgainWhenTheHistoryChanges) {
+    const QString longText = QStringList(40, u"quarterly budget review"_s).join(u' ');
+    storeEntries({historyEntry(u"long"_s, longText, 0, QTime(0, 2)), historyEntry(u"short"_s, u"Call Sam"_s, 0, QTime(0, 1))});
+    start();
+    const auto height = [&](const QString &text) { return cardOf(rowOf(text)).height(); };
+    const int shortCard = height(u"Call Sam"_s);
+    ASSERT_GT(height(longText), shortCard);
+
+    search(u"call"_s);  // the short card alone, then all again: measured once each
+    search(QString());
+    EXPECT_GT(height(longText), shortCard);
+
+    send({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"Buy milk"_s}});
+    waitFor([&] { return rows().size() == 3; });
+    processEvents();
+    ASSERT_EQ(rows().first(), u"Buy milk"_s);
+    EXPECT_EQ(height(u"Buy milk"_s), shortCard);
+    EXPECT_EQ(height(u"Call Sam"_s), shortCard);
+    EXPECT_GT(height(longText), shortCard);
+}
+
 TEST_F(HistoryPageTest, CardButtonsCopyAndReplayAndSayWhenTheAudioIsGone) {
     const QString wav = recording(u"voice-2.wav"_s);
     HistoryEntry silent = historyEntry(u"silent"_s, QString(), 0, QTime(7, 0));
