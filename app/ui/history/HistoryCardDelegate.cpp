@@ -1,5 +1,6 @@
 #include "ui/history/HistoryCardDelegate.h"
 
+#include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "ui/history/HistoryListModel.h"
 
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,11 @@ QFont headingFont() {
 
 bool highlighted(const QStyleOptionViewItem &option) {
     return option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+}
+
+QColor blend(const QColor &from, const QColor &to, qreal level) {
+    const auto mix = [level](float a, float b) { return a + (b - a) * float(level); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()));
 }
 
 QString tooltip(const QModelIndex &index, HistoryCardDelegate::Button button) {
@@ -97,6 +104,46 @@ QStringList HistoryCardDelegate::lines(const QString &text, int width) const {
     return result;
 }
 
+qreal HistoryCardDelegate::highlightLevel(const QModelIndex &index, bool lit) const {
+    if (!motion::enabled()) return lit ? 1 : 0;
+    // A new list (a search, a change of the history) leaves nothing to fade.
+    m_highlights.removeIf([](std::pair<const QPersistentModelIndex &, Highlight &> card) {
+        if (card.first.isValid()) return false;
+        delete card.second.fade;
+        return true;
+    });
+    const QPersistentModelIndex key(index);
+    auto found = m_highlights.find(key);
+    if (found == m_highlights.end()) {
+        if (!lit) return 0;
+        found = m_highlights.insert(key, Highlight{});
+    }
+    if (found->lit != lit) {
+        found->lit = lit;
+        delete found->fade;
+        auto *fade = new QVariantAnimation(m_view);
+        fade->setStartValue(found->level);
+        fade->setEndValue(lit ? 1.0 : 0.0);
+        fade->setDuration(120);
+        found->fade = fade;
+        connect(fade, &QVariantAnimation::valueChanged, this, [this, key](const QVariant &value) {
+            const auto card = m_highlights.find(key);
+            if (card == m_highlights.end()) return;
+            card->level = value.toReal();
+            if (key.isValid()) m_view->viewport()->update(m_view->visualRect(key));
+        });
+        connect(fade, &QVariantAnimation::finished, this, [this, key, fade] {
+            const auto card = m_highlights.find(key);
+            if (card == m_highlights.end() || card->fade != fade) return;
+            card->fade = nullptr;
+            if (!card->lit) m_highlights.erase(card);
+            fade->deleteLater();
+        });
+        fade->start();
+    }
+    return found->level;
+}
+
 void HistoryCardDelegate::forgetMeasurements() {
     m_lineCounts.clear();
     m_measuredWidth = -1;
@@ -137,10 +184,11 @@ void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     const QRect card = cardRect(option.rect, !heading.isEmpty());
     const bool lit = highlighted(option);
+    const qreal level = highlightLevel(index, lit);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter->fillPath(shape, lit ? theme::kTint.lighter(104) : QColor(Qt::white));
-    painter->setPen(QPen(lit ? theme::kAccent.lighter(150) : theme::kPanelBorder, 1));
+    painter->fillPath(shape, blend(QColor(Qt::white), theme::kTint.lighter(104), level));
+    painter->setPen(QPen(blend(theme::kPanelBorder, theme::kAccent.lighter(150), level), 1));
     painter->drawPath(shape);
 
     const QRect content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <vector>
 
 class QAbstractItemView;
+class QVariantAnimation;
 
 namespace quillory::ui {
 
@@ -42,6 +45,8 @@ Q_SIGNALS:
 private:
     QStringList lines(const QString &text, int width) const;
     int lineCount(const QModelIndex &index, int width) const;
+    // How far the card's highlight has come (0 plain, 1 highlighted); a change fades in.
+    qreal highlightLevel(const QModelIndex &index, bool lit) const;
 
     QAbstractItemView *m_view;
     // Lines of each entry's text (by entry key, 0 when not measured yet) at
@@ -51,6 +56,13 @@ private:
     mutable int m_measuredWidth = -1;
     mutable int m_lineHeight = 0;  // of the text and of the first line, at the time of measuring
     mutable int m_metaLineHeight = 0;
+    // The cards whose highlight is fading in or out, or stays on.
+    struct Highlight {
+        bool lit = false;
+        qreal level = 0;
+        QVariantAnimation *fade = nullptr;
+    };
+    mutable QHash<QPersistentModelIndex, Highlight> m_highlights;
 };
 
 }  // namespace quillory::ui
