@@ -1,13 +1,33 @@
 #include "HistorySearch.h"
 
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <string_view>
 
 namespace quillory {
 
+template <typename T>
+T *HugePageAllocator<T>::allocate(size_t count) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kHugePage) {
+        if (void *memory = std::malloc(bytes)) return static_cast<T *>(memory);
+        throw std::bad_alloc();
+    }
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *memory = std::aligned_alloc(kHugePage, rounded);
+    if (!memory) throw std::bad_alloc();
+    madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without it the pages are small
+    return static_cast<T *>(memory);
+}
+
+template struct HugePageAllocator<char>;
+
 namespace {
 
-void appendLowerCase(std::string &text, const QString &field) {
+template <typename Text>
+void appendLowerCase(Text &text, const QString &field) {
     const qsizetype start = qsizetype(text.size());
     text.resize(size_t(start + field.size()));
     char *out = text.data() + start;
@@ -19,7 +39,8 @@ void appendLowerCase(std::string &text, const QString &field) {
     }
     if (seen >= 0x80) {  // not ASCII: the general (slower) conversion
         text.resize(size_t(start));
-        text += field.toLower().toStdString();
+        const QByteArray lower = field.toLower().toUtf8();
+        text.append(lower.constData(), size_t(lower.size()));
     }
     text.push_back('\0');  // no match spans two fields
 }

@@ -6,12 +6,26 @@
 #include <QList>
 #include <QString>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quillory {
+
+// Memory for the search index's text: tens of megabytes for a long history,
+// asked of the kernel in huge pages, which it fills far faster than small ones.
+template <typename T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <typename U>
+    HugePageAllocator(const HugePageAllocator<U> &) {}
+    T *allocate(size_t count);
+    void deallocate(T *pointer, size_t) { std::free(pointer); }
+    friend bool operator==(const HugePageAllocator &, const HugePageAllocator &) = default;
+};
 
 // Some entries of a history list, in its order, without copying them: a search
 // result over a long history costs one index per match, and copies of a
@@ -68,7 +82,7 @@ private:
     std::shared_ptr<const Indexes> matching(const std::string &needle) const;
     Found scan(std::string needle, const Found *within) const;
 
-    std::string m_text;            // each entry's three fields, lower-cased UTF-8, each ended by '\0'
+    std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> m_text;  // each entry's three fields, lower-cased UTF-8, each ended by '\0'
     std::vector<quint32> m_ends;   // where each entry's text ends in m_text
     std::vector<CaptureKind> m_kinds;
     // Each query here contains the one before it.
