@@ -228,6 +228,7 @@ TEST_P(CardHighlight, TintsTheFocusedCardAndClearsItAfterwards) {
         processEvents();
         return viewport->grab().toImage().pixel(point * viewport->devicePixelRatioF());
     };
+    QTest::mouseMove(page()->searchField());  // the pointer off the cards: only the focus highlights
     const QRgb tint = ui::theme::kTint.lighter(104).rgb();
     const QRgb plain = colourAt(blank);
     ASSERT_EQ(plain, QColor(Qt::white).rgb());
