@@ -187,29 +187,44 @@ std::chrono::milliseconds AppController::totalAudio() const {
     return std::chrono::milliseconds(total);
 }
 
-qint64 AppController::totalWords() const {
+namespace {
+
+qint64 wordsIn(const QList<HistoryEntry> &entries) {
     qint64 total = 0;
-    for (const HistoryEntry &entry : m_entries) total += entry.wordCount();
+    for (const HistoryEntry &entry : entries) total += entry.wordCount();
     return total;
 }
 
+}  // namespace
+
+qint64 AppController::totalWords() const {
+    if (!m_totalWords) m_totalWords = wordsIn(m_entries);
+    return *m_totalWords;
+}
+
 HistorySelection AppController::entriesFor(std::optional<CaptureKind> kind) const {
+    // Without a query no index is needed: the first screen does not wait for one.
+    if (!m_searchIndex && m_searchQuery.trimmed().isEmpty()) return HistorySearchIndex::all(m_entries, kind);
     if (!m_searchIndex) m_searchIndex = HistorySearchIndex(m_entries);
     return m_searchIndex->search(m_entries, kind, m_searchQuery);
 }
 
 void AppController::entriesChanged() {
     m_searchIndex.reset();
+    m_totalWords.reset();
     ++m_entriesGeneration;
 }
 
 QCoro::Task<> AppController::indexEntriesInBackground() {
-    // Lower-casing a long history takes a moment; the first search should not.
+    // Lower-casing a long history and counting its words take a moment; the
+    // first screen and the first search should not wait for them.
     QPointer<AppController> self(this);
     const quint64 generation = m_entriesGeneration;
-    auto work = [entries = m_entries] { return HistorySearchIndex(entries); };
-    HistorySearchIndex index = co_await runInBackground(QThreadPool::globalInstance(), std::move(work));
-    if (self && generation == m_entriesGeneration && !m_searchIndex) m_searchIndex = std::move(index);
+    auto work = [entries = m_entries] { return std::pair(HistorySearchIndex(entries), wordsIn(entries)); };
+    auto [index, words] = co_await runInBackground(QThreadPool::globalInstance(), std::move(work));
+    if (!self || generation != m_entriesGeneration) co_return;
+    if (!m_searchIndex) m_searchIndex = std::move(index);
+    if (!m_totalWords) m_totalWords = words;
 }
 
 QList<ManagedLocalModel> AppController::cleanupModels() const {

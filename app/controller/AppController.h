@@ -210,6 +210,7 @@ private:
     QList<HistoryEntry> m_entries;
     mutable std::optional<HistorySearchIndex> m_searchIndex;  // over m_entries; rebuilt after a change
     quint64 m_entriesGeneration = 0;
+    mutable std::optional<qint64> m_totalWords;  // of m_entries; counted after a change
     PermissionSnapshot m_permissions = PermissionSnapshot::initial();
     bool m_onboardingComplete = false;
     AppSection m_section = AppSection::library;

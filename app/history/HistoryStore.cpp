@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <cerrno>
 #include <set>
@@ -194,6 +195,22 @@ QCoro::Task<> HistoryStore::insert(HistoryEntry entry) {
     co_await runInBackground(&m_worker, std::move(work));
 }
 
+namespace {
+
+// Style and cleanup model names repeat across a whole history: the entries share one copy of each.
+class SharedTexts {
+public:
+    void share(QString &text) { text = *m_texts.insert(text); }
+    void share(std::optional<QString> &text) {
+        if (text) share(*text);
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+}  // namespace
+
 QCoro::Task<LoadedHistory> HistoryStore::loadEntries() {
     auto work = [database = openDatabase(), path = m_databasePath] {
         LoadedHistory history;
@@ -208,11 +225,17 @@ QCoro::Task<LoadedHistory> HistoryStore::loadEntries() {
         // The known columns by name: a newer Quillory's table may hold more.
         static const QString select =
             u"SELECT "_s + rowColumns().join(u", "_s) + u" FROM history ORDER BY created_at DESC"_s;
+        SharedTexts shared;
         database->forEachRow(
             select, {},
-            [&history, &skip](const ValueMap &row) {
+            [&history, &skip, &shared](const ValueMap &row) {
                 try {
-                    history.entries.append(HistoryEntry::fromMap(row));
+                    HistoryEntry entry = HistoryEntry::fromMap(row);
+                    shared.share(entry.styleId);
+                    shared.share(entry.styleName);
+                    shared.share(entry.cleanupModelId);
+                    shared.share(entry.cleanupModelName);
+                    history.entries.append(std::move(entry));
                 } catch (const FormatException &error) {
                     skip(row, error.message());
                 }

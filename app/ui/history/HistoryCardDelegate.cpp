@@ -1,5 +1,6 @@
 #include "ui/history/HistoryCardDelegate.h"
 
+#include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "ui/history/HistoryListModel.h"
 
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,11 @@ QFont headingFont() {
 
 bool highlighted(const QStyleOptionViewItem &option) {
     return option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+}
+
+QColor blend(const QColor &from, const QColor &to, qreal level) {
+    const auto mix = [level](float a, float b) { return a + (b - a) * float(level); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()));
 }
 
 QString tooltip(const QModelIndex &index, HistoryCardDelegate::Button button) {
@@ -97,14 +104,72 @@ QStringList HistoryCardDelegate::lines(const QString &text, int width) const {
     return result;
 }
 
+qreal HistoryCardDelegate::highlightLevel(const QModelIndex &index, bool lit) const {
+    if (!motion::enabled()) return lit ? 1 : 0;
+    // A new list (a search, a change of the history) leaves nothing to fade.
+    m_highlights.removeIf([](std::pair<const QPersistentModelIndex &, Highlight &> card) {
+        if (card.first.isValid()) return false;
+        delete card.second.fade;
+        return true;
+    });
+    const QPersistentModelIndex key(index);
+    auto found = m_highlights.find(key);
+    if (found == m_highlights.end()) {
+        if (!lit) return 0;
+        found = m_highlights.insert(key, Highlight{});
+    }
+    if (found->lit != lit) {
+        found->lit = lit;
+        delete found->fade;
+        auto *fade = new QVariantAnimation(m_view);
+        fade->setStartValue(found->level);
+        fade->setEndValue(lit ? 1.0 : 0.0);
+        fade->setDuration(120);
+        found->fade = fade;
+        connect(fade, &QVariantAnimation::valueChanged, this, [this, key](const QVariant &value) {
+            const auto card = m_highlights.find(key);
+            if (card == m_highlights.end()) return;
+            card->level = value.toReal();
+            if (key.isValid()) m_view->viewport()->update(m_view->visualRect(key));
+        });
+        connect(fade, &QVariantAnimation::finished, this, [this, key, fade] {
+            const auto card = m_highlights.find(key);
+            if (card == m_highlights.end() || card->fade != fade) return;
+            card->fade = nullptr;
+            if (!card->lit) m_highlights.erase(card);
+            fade->deleteLater();
+        });
+        fade->start();
+    }
+    return found->level;
+}
+
+void HistoryCardDelegate::forgetMeasurements() {
+    m_lineCounts.clear();
+    m_measuredWidth = -1;
+}
+
+int HistoryCardDelegate::lineCount(const QModelIndex &index, int width) const {
+    if (width != m_measuredWidth) {
+        m_lineCounts.clear();
+        m_measuredWidth = width;
+        m_lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+        m_metaLineHeight = QFontMetrics(metaFont()).lineSpacing();
+    }
+    const auto key = size_t(index.data(HistoryListModel::EntryKeyRole).toLongLong());
+    if (key >= m_lineCounts.size()) m_lineCounts.resize(key + 1, 0);
+    if (m_lineCounts[key] == 0) {
+        const QString text = index.data(HistoryListModel::ShownTextRole).toString();
+        m_lineCounts[key] = quint8(text.isEmpty() ? 1 : lines(text, width).size());
+    }
+    return m_lineCounts[key];
+}
+
 QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const int width = std::max(200, m_view->viewport()->width() - 2 * kPadding);
-    const QString text = index.data(HistoryListModel::ShownTextRole).toString();
-    const int lineCount = text.isEmpty() ? 1 : int(lines(text, width).size());
-    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
-    const int metaHeight = QFontMetrics(metaFont()).lineSpacing();
-    const bool heading = !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty();
-    const int card = kPadding + std::max(metaHeight, kButton - 6) + 6 + lineCount * lineHeight + kPadding;
+    const int lineCount = this->lineCount(index, width);
+    const bool heading = index.data(HistoryListModel::StartsDayRole).toBool();
+    const int card = kPadding + std::max(m_metaLineHeight, kButton - 6) + 6 + lineCount * m_lineHeight + kPadding;
     return {width, card + kGap + (heading ? kHeading : 0)};
 }
 
@@ -119,10 +184,11 @@ void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     const QRect card = cardRect(option.rect, !heading.isEmpty());
     const bool lit = highlighted(option);
+    const qreal level = highlightLevel(index, lit);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter->fillPath(shape, lit ? theme::kTint.lighter(104) : QColor(Qt::white));
-    painter->setPen(QPen(lit ? theme::kAccent.lighter(150) : theme::kPanelBorder, 1));
+    painter->fillPath(shape, blend(QColor(Qt::white), theme::kTint.lighter(104), level));
+    painter->setPen(QPen(blend(theme::kPanelBorder, theme::kAccent.lighter(150), level), 1));
     painter->drawPath(shape);
 
     const QRect content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
@@ -167,7 +233,7 @@ bool HistoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
     if (event->type() != QEvent::MouseButtonRelease) return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton) return false;
-    const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+    const QRect card = cardRect(option.rect, index.data(HistoryListModel::StartsDayRole).toBool());
     if (!card.contains(mouse->position().toPoint())) return false;
     // The pointer is over the card, so it is highlighted and its buttons take clicks.
     for (Button button : {Button::play, Button::remove, Button::copy}) {
@@ -183,7 +249,7 @@ bool HistoryCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
 bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
-        const QRect card = cardRect(option.rect, !index.data(HistoryListModel::DayHeadingRole).toString().isEmpty());
+        const QRect card = cardRect(option.rect, index.data(HistoryListModel::StartsDayRole).toBool());
         for (Button button : {Button::play, Button::remove, Button::copy}) {
             if (buttonRect(card, button).contains(event->pos())) {
                 QToolTip::showText(event->globalPos(), tooltip(index, button), view);

@@ -8,10 +8,15 @@ namespace quillory::ui {
 
 HistoryListModel::HistoryListModel(QObject *parent) : QAbstractListModel(parent), m_today(QDate::currentDate()) {}
 
-void HistoryListModel::setSelection(HistorySelection selection) {
+void HistoryListModel::setSelection(HistorySelection selection, quint64 history) {
     beginResetModel();
     m_selection = std::move(selection);
     m_today = QDate::currentDate();
+    if (m_history != history) {
+        m_history = history;
+        m_localDays.clear();
+        Q_EMIT historyReplaced();
+    }
     endResetModel();
 }
 
@@ -24,7 +29,14 @@ int HistoryListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_selection.size());
 }
 
-QDate HistoryListModel::localDate(int row) const { return m_selection.at(row).createdAt.toLocal().date(); }
+QDate HistoryListModel::localDate(int row) const {
+    const auto key = size_t(m_selection.indexAt(row));
+    if (key >= m_localDays.size()) m_localDays.resize(key + 1, kUnknownDay);
+    if (m_localDays[key] == kUnknownDay) m_localDays[key] = m_selection.at(row).createdAt.toLocal().date().toJulianDay();
+    return QDate::fromJulianDay(m_localDays[key]);
+}
+
+bool HistoryListModel::startsDay(int row) const { return row == 0 || localDate(row - 1) != localDate(row); }
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -37,11 +49,9 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
                : !entry.rawTranscript.isEmpty() ? entry.rawTranscript
                                                 : u"No speech detected"_s;
     case Qt::AccessibleDescriptionRole: return u"View capture details"_s;
-    case DayHeadingRole: {
-        const QDate date = localDate(index.row());
-        if (index.row() > 0 && localDate(index.row() - 1) == date) return QString();
-        return dayLabel(date, m_today).toUpper();
-    }
+    case DayHeadingRole:
+        return startsDay(index.row()) ? dayLabel(localDate(index.row()), m_today).toUpper() : QString();
+    case StartsDayRole: return startsDay(index.row());
     case MetaRole: {
         QString meta = formatTime(entry.createdAt.toLocal()) + u" · "_s + formatDuration(entry.durationMs);
         if (!entry.styleName.isEmpty()) meta += u" · "_s + entry.styleName;
@@ -49,6 +59,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
         return meta;
     }
     case HasAudioRole: return entry.audioPath.has_value();
+    case EntryKeyRole: return qlonglong(m_selection.indexAt(index.row()));
     default: return {};
     }
 }

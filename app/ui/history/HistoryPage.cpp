@@ -39,7 +39,7 @@ QWidget *chip(theme::Icon icon, QLabel **text, QWidget *parent) {
     return box;
 }
 
-// Resizing changes how many lines each card needs.
+// Resizing or another font changes how many lines each card needs.
 class CardListView : public QListView {
 public:
     using QListView::QListView;
@@ -48,6 +48,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override {
         QListView::resizeEvent(event);
         scheduleDelayedItemsLayout();
+    }
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange) {
+            if (auto *cards = qobject_cast<HistoryCardDelegate *>(itemDelegate())) cards->forgetMeasurements();
+            scheduleDelayedItemsLayout();
+        }
+        QListView::changeEvent(event);
     }
 };
 
@@ -111,6 +118,7 @@ HistoryPage::HistoryPage(AppController &controller, std::optional<CaptureKind> k
     m_list->setModel(m_model);
     m_delegate = new HistoryCardDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
+    connect(m_model, &HistoryListModel::historyReplaced, m_delegate, &HistoryCardDelegate::forgetMeasurements);
     m_body->addWidget(m_list);
     m_empty = buildEmptyState();
     m_body->addWidget(m_empty);
@@ -198,7 +206,7 @@ void HistoryPage::update() {
     const std::pair<quint64, QString> shown{controller.entriesGeneration(), controller.searchQuery()};
     if (m_shown != shown) {
         m_shown = shown;
-        m_model->setSelection(controller.entriesFor(m_kind));
+        m_model->setSelection(controller.entriesFor(m_kind), controller.entriesGeneration());
         m_count->setText(u"%1 items"_s.arg(m_model->rowCount()));
         m_body->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_empty);
     }

@@ -2,6 +2,7 @@
 
 #include "controller/AppController.h"
 #include "ui/Detached.h"
+#include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "ui/onboarding/PermissionCard.h"
 
@@ -227,10 +228,10 @@ QWidget *OnboardingView::buildReady() {
 
 void OnboardingView::goTo(int step) {
     m_step = std::clamp(step, 0, 2);
-    m_pages->setCurrentIndex(m_step);
+    motion::crossFade(m_pages, m_step, std::chrono::milliseconds(260));
     for (int index = 0; index < m_stepBars.size(); ++index) {
         QFrame *bar = m_stepBars[index];
-        bar->setFixedWidth(index == m_step ? 28 : 8);
+        motion::resizeWidth(bar, index == m_step ? 28 : 8, std::chrono::milliseconds(220));
         bar->setProperty("tone", index == m_step ? u"accent"_s : QString());
         bar->style()->unpolish(bar);
         bar->style()->polish(bar);

@@ -54,4 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NoMatch", u"zebra"_s, std::nullopt, {}}),
     CaseName());
 
+QStringList idsOf(const HistorySelection &selection) {
+    QStringList ids;
+    for (const HistoryEntry &e : selection.toList()) ids << e.id;
+    return ids;
+}
+
+// One index answers a whole session of typing, deleting and retyping (it reuses
+// earlier results); each answer must equal that of an index that never searched.
+TEST(HistorySearchSession, AnswersLikeAFreshIndexWhileTyping) {
+    const HistorySearchIndex typed(kHistory);
+    const QStringList queries{u"p"_s,   u"pl"_s,   u"pla"_s, u"pl"_s, u"p"_s, u""_s,  u"u"_s,      u"um"_s,
+                              u"u"_s,   u"us"_s,   u"ous"_s, u"S"_s,  u"sh"_s, u"ship"_s, u"ship it"_s, u"hip"_s,
+                              u"hi"_s,  u"Clear"_s, u"lear"_s};
+    for (const QString &query : queries) {
+        for (const std::optional<CaptureKind> kind : {std::optional<CaptureKind>(), std::optional(CaptureKind::note),
+                                                      std::optional(CaptureKind::dictation)}) {
+            EXPECT_EQ(idsOf(typed.search(kHistory, kind, query)),
+                      idsOf(HistorySearchIndex(kHistory).search(kHistory, kind, query)))
+                << "query \"" << query.toStdString() << "\"";
+        }
+    }
+}
+
 }  // namespace

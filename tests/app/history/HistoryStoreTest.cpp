@@ -169,6 +169,26 @@ TEST_F(HistoryStoreTest, InsertsOrReplacesAndLoadsNewestFirst) {
     EXPECT_EQ(entries[2].id, u"a"_s);
 }
 
+// A long history holds the same style and model names thousands of times: one copy each.
+TEST_F(HistoryStoreTest, LoadedEntriesShareTheirRepeatedNames) {
+    await(store.initialize());
+    for (const QString &id : {u"a"_s, u"b"_s}) {
+        HistoryEntry e = entry(id, u"2025-03-04T09:00:00Z"_s);
+        e.modelUsed = true;
+        e.cleanupModelId = u"qwen35-2b-general"_s;
+        e.cleanupModelName = u"Qwen3.5 2B"_s;
+        await(store.insert(e));
+    }
+    const QList<HistoryEntry> entries = await(store.loadEntries()).entries;
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].styleId.constData(), entries[1].styleId.constData());
+    EXPECT_EQ(entries[0].styleName.constData(), entries[1].styleName.constData());
+    EXPECT_EQ(entries[0].cleanupModelId->constData(), entries[1].cleanupModelId->constData());
+    EXPECT_EQ(entries[0].cleanupModelName->constData(), entries[1].cleanupModelName->constData());
+    EXPECT_EQ(*entries[1].cleanupModelName, u"Qwen3.5 2B"_s);
+    EXPECT_NE(entries[0].finalText.constData(), entries[1].finalText.constData());
+}
+
 TEST_F(HistoryStoreTest, DeletesRowsWithTheirAudio) {
     await(store.initialize());
     const QString kept = touch(u"voice-kept.wav"_s);

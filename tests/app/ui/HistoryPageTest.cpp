@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
+#include "ui/Theme.h"
 #include "ui/history/CaptureStatusBanner.h"
 #include "ui/history/EntryDetailsDialog.h"
 #include "ui/history/HistoryCardDelegate.h"
@@ -13,6 +14,7 @@
 #include "ui/workspace/Sidebar.h"
 #include "ui/workspace/WorkspaceView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
@@ -180,6 +182,68 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeletingACard,
                          ::testing::Values(DeleteCase{"cancelKeepsIt", u"Cancel"_s, false},
                                            DeleteCase{"deleteRemovesIt", u"Delete"_s, true}),
                          CaseName());
+
+// The list remembers each card's measured height between searches; a new capture
+// moves every entry along, so the remembered heights must not stick to the places.
+TEST_F(HistoryPageTest, CardsAreMeasuredAgainWhenTheHistoryChanges) {
+    const QString longText = QStringList(40, u"quarterly budget review"_s).join(u' ');
+    storeEntries({historyEntry(u"long"_s, longText, 0, QTime(0, 2)), historyEntry(u"short"_s, u"Call Sam"_s, 0, QTime(0, 1))});
+    start();
+    const auto height = [&](const QString &text) { return cardOf(rowOf(text)).height(); };
+    const int shortCard = height(u"Call Sam"_s);
+    ASSERT_GT(height(longText), shortCard);
+
+    search(u"call"_s);  // the short card alone, then all again: measured once each
+    search(QString());
+    EXPECT_GT(height(longText), shortCard);
+
+    send({{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"Buy milk"_s}});
+    waitFor([&] { return rows().size() == 3; });
+    processEvents();
+    ASSERT_EQ(rows().first(), u"Buy milk"_s);
+    EXPECT_EQ(height(u"Buy milk"_s), shortCard);
+    EXPECT_EQ(height(u"Call Sam"_s), shortCard);
+    EXPECT_GT(height(longText), shortCard);
+}
+
+// The focused card is tinted and the tint leaves with the focus: faded while the desktop asks
+// for interface effects, at once otherwise.
+class CardHighlight : public HistoryPageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        HistoryPageTest::TearDown();
+        QApplication::setEffectEnabled(Qt::UI_General, m_effectsBefore);
+    }
+    bool m_effectsBefore = QApplication::isEffectEnabled(Qt::UI_General);
+};
+
+TEST_P(CardHighlight, TintsTheFocusedCardAndClearsItAfterwards) {
+    QApplication::setEffectEnabled(Qt::UI_General, GetParam());
+    storeEntries({historyEntry(u"a"_s, u"Call Sam"_s, 0, QTime(0, 2)), historyEntry(u"b"_s, u"Buy milk"_s, 0, QTime(0, 1))});
+    start();
+    QWidget *viewport = page()->list()->viewport();
+    const QRect first = cardOf(0);
+    const QPoint blank = first.bottomRight() - QPoint(24, 4);  // inside the card, clear of text and buttons
+    const auto colourAt = [&](QPoint point) {
+        processEvents();
+        return viewport->grab().toImage().pixel(point * viewport->devicePixelRatioF());
+    };
+    QTest::mouseMove(page()->searchField());  // the pointer off the cards: only the focus highlights
+    const QRgb tint = ui::theme::kTint.lighter(104).rgb();
+    const QRgb plain = colourAt(blank);
+    ASSERT_EQ(plain, QColor(Qt::white).rgb());
+
+    page()->list()->setFocus();
+    page()->list()->setCurrentIndex(page()->model()->index(0));
+    waitFor([&] { return colourAt(blank) == tint; });
+    QTest::keyClick(page()->list(), Qt::Key_Down);
+    waitFor([&] { return colourAt(blank) == plain; });
+    const QPoint second = cardOf(1).bottomRight() - QPoint(24, 4);
+    waitFor([&] { return colourAt(second) == tint; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, CardHighlight, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &row) { return row.param ? "On" : "Off"; });
 
 TEST_F(HistoryPageTest, CardButtonsCopyAndReplayAndSayWhenTheAudioIsGone) {
     const QString wav = recording(u"voice-2.wav"_s);

@@ -7,6 +7,7 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/onboarding/PermissionCard.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -131,5 +132,41 @@ TEST_F(ShellTest, StepsGoBackAndForthAndEndInTheWorkspace) {
     click(onboarding()->primaryButton());
     waitFor([&] { return root().screen() == Screen::workspace; });
 }
+
+// The step bars widen and the steps cross-fade only while the desktop asks for
+// interface effects; either way each step ends in the same place.
+class StepMotion : public ShellTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override { QApplication::setEffectEnabled(Qt::UI_General, m_effectsBefore); }
+    QList<int> barWidths() {
+        QList<int> widths;
+        for (QFrame *bar : onboarding()->findChildren<QFrame *>()) {
+            if (bar->property("role").toString() == u"stepBar"_s) widths << bar->width();
+        }
+        return widths;
+    }
+    bool m_effectsBefore = QApplication::isEffectEnabled(Qt::UI_General);
+};
+
+TEST_P(StepMotion, EndsWithTheCurrentStepsBarWideAndItsPageAlone) {
+    QApplication::setEffectEnabled(Qt::UI_General, GetParam());
+    grant(u"authorized"_s, u"notDetermined"_s, u"authorized"_s);  // keeps the onboarding on screen
+    start();
+    ASSERT_EQ(root().screen(), Screen::onboarding);
+    EXPECT_EQ(barWidths(), QList<int>({28, 8, 8}));
+    click(onboarding()->primaryButton());
+    EXPECT_EQ(onboarding()->step(), 1);
+    if (!GetParam()) {
+        EXPECT_EQ(barWidths(), QList<int>({8, 28, 8}));
+        EXPECT_EQ(onboarding()->findChild<QLabel *>(u"crossFadeCover"_s), nullptr);
+    }
+    waitFor([&] {
+        return barWidths() == QList<int>({8, 28, 8}) && !onboarding()->findChild<QLabel *>(u"crossFadeCover"_s);
+    });
+    EXPECT_TRUE(card(u"microphone"_s)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, StepMotion, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &row) { return row.param ? "On" : "Off"; });
 
 }  // namespace
