@@ -133,6 +133,9 @@ int measure(const QString &directory) {
     }
     search->clear();
     QCoreApplication::processEvents();
+    std::fprintf(stderr, "each keystroke (ms):");
+    for (double k : keystrokes) std::fprintf(stderr, " %.1f", k);
+    std::fprintf(stderr, "\n");
 
     std::vector<double> pages;
     QScrollBar *bar = page->list()->verticalScrollBar();
