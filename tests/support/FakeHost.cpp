@@ -2,6 +2,7 @@
 
 #include "channel/NativeProtocol.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -18,6 +19,10 @@ FakeHost::FakeHost()
 
 FakeHost::~FakeHost() {
     releaseAll();
+    // A held call resumes through a queued call on this object: deliver those
+    // now, or the calls' frames (and the channel's, waiting on them) would
+    // never finish once this object is gone.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void FakeHost::releaseAll() {
