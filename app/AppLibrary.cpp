@@ -1,7 +1,6 @@
 #include "quillory/App.h"
 
 #include "controller/AppController.h"
-#include "quillory/AppPaths.h"
 #include "ui/RootWidget.h"
 
 namespace quillory {
@@ -11,13 +10,7 @@ struct AppLibrary::Private {
 };
 
 AppLibrary::AppLibrary(BinaryMessenger *messenger, QObject *parent)
-    : AppLibrary(messenger,
-                 AppControllerOptions{
-                     .supportDirectory = AppPaths::supportDirectory(),
-                     .preferencesFile = AppPaths::preferencesFile(),
-                     .llamaServerPath = AppPaths::llamaServerProgram(),
-                 },
-                 parent) {}
+    : AppLibrary(messenger, AppControllerOptions::forUser(), parent) {}
 
 AppLibrary::AppLibrary(BinaryMessenger *messenger, const AppControllerOptions &options, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>()) {

@@ -1,5 +1,6 @@
 #include "AppController.h"
 
+#include "quillory/AppPaths.h"
 #include "quillory/Background.h"
 #include "base/Completion.h"
 #include "base/Tasks.h"
@@ -185,6 +186,14 @@ std::chrono::milliseconds AppController::totalAudio() const {
     qint64 total = 0;
     for (const HistoryEntry &entry : m_entries) total += entry.durationMs;
     return std::chrono::milliseconds(total);
+}
+
+AppControllerOptions AppControllerOptions::forUser() {
+    return {
+        .supportDirectory = AppPaths::supportDirectory(),
+        .preferencesFile = AppPaths::preferencesFile(),
+        .llamaServerPath = AppPaths::llamaServerProgram(),
+    };
 }
 
 namespace {

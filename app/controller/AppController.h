@@ -46,6 +46,9 @@ struct AppControllerOptions {
     // How long "complete" and "noSpeech" stay before the phase falls back to "idle".
     std::chrono::milliseconds phaseFallbackDelay = std::chrono::seconds(4);
     std::chrono::milliseconds permissionRequestSettle = std::chrono::milliseconds(350);
+
+    // The user's own folders and the llama server installed beside the program.
+    static AppControllerOptions forUser();
 };
 
 // The one object behind the library's user interface: owns the bridge, the stores,

@@ -87,7 +87,9 @@ QList<HistoryEntry> HistorySelection::toList() const {
 
 HistorySelection HistorySearchIndex::search(const QList<HistoryEntry> &entries, std::optional<CaptureKind> kind,
                                             const QString &query) const {
-    std::shared_ptr<const Indexes> found = matching(query.trimmed().toLower().toStdString());
+    const std::string needle = query.trimmed().toLower().toStdString();
+    if (needle.empty()) return all(entries, kind);
+    std::shared_ptr<const Indexes> found = matching(needle);
     if (!kind) return HistorySelection(entries, std::move(found));
     auto ofKind = std::make_shared<Indexes>();
     for (const quint32 index : *found) {
@@ -106,14 +108,6 @@ HistorySelection HistorySearchIndex::all(const QList<HistoryEntry> &entries, std
 }
 
 std::shared_ptr<const HistorySearchIndex::Indexes> HistorySearchIndex::matching(const std::string &needle) const {
-    if (needle.empty()) {
-        if (!m_everything) {
-            auto all = std::make_shared<Indexes>(m_ends.size());
-            for (size_t index = 0; index < all->size(); ++index) (*all)[index] = quint32(index);
-            m_everything = std::move(all);
-        }
-        return m_everything;
-    }
     while (!m_typed.empty() && needle.find(m_typed.back().needle) == std::string::npos) m_typed.pop_back();
     if (!m_typed.empty() && m_typed.back().needle == needle) return m_typed.back().matches;
     Found found = scan(needle, m_typed.empty() ? nullptr : &m_typed.back());

@@ -79,6 +79,7 @@ private:
         std::shared_ptr<const Indexes> matches;
         std::vector<quint32> firstAt;  // where the needle first occurs in each match's text
     };
+    // The entries whose text contains `needle` (not empty).
     std::shared_ptr<const Indexes> matching(const std::string &needle) const;
     Found scan(std::string needle, const Found *within) const;
 
@@ -87,7 +88,6 @@ private:
     std::vector<CaptureKind> m_kinds;
     // Each query here contains the one before it.
     mutable std::vector<Found> m_typed;
-    mutable std::shared_ptr<const Indexes> m_everything;
 };
 
 }  // namespace quillory

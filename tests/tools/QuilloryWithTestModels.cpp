@@ -5,7 +5,6 @@
 #include "app/DesktopProgram.h"
 #include "controller/AppController.h"
 #include "quillory/App.h"
-#include "quillory/AppPaths.h"
 #include "support/ModelFixtures.h"
 
 using namespace Qt::StringLiterals;
@@ -17,12 +16,8 @@ int main(int argc, char *argv[]) {
         if (equals > 0) fileOfModel.insert(pair.left(equals), pair.mid(equals + 1));
     }
     return quillory::host::runDesktopProgram(argc, argv, [fileOfModel](quillory::BinaryMessenger *messenger) {
-        return std::make_unique<quillory::AppLibrary>(
-            messenger, quillory::AppControllerOptions{
-                           .supportDirectory = quillory::AppPaths::supportDirectory(),
-                           .preferencesFile = quillory::AppPaths::preferencesFile(),
-                           .llamaServerPath = quillory::AppPaths::llamaServerProgram(),
-                           .catalog = quillory::test::catalogWithFiles(fileOfModel),
-                       });
+        quillory::AppControllerOptions options = quillory::AppControllerOptions::forUser();
+        options.catalog = quillory::test::catalogWithFiles(fileOfModel);
+        return std::make_unique<quillory::AppLibrary>(messenger, options);
     });
 }
