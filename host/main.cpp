@@ -1,4 +1,4 @@
-#include "app/DesktopProgram.h"
+#include "desktop/DesktopProgram.h"
 #include "cli/CleanCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/HistoryCommand.h"

@@ -2,7 +2,7 @@
 // entries named in QUILLORY_TEST_MODEL_FILES ("id=path;id=path") take the size
 // and digest of those files, so that a test installs a tiny model by copying
 // it where the real one belongs.
-#include "app/DesktopProgram.h"
+#include "desktop/DesktopProgram.h"
 #include "controller/AppController.h"
 #include "quillory/App.h"
 #include "support/ModelFixtures.h"

@@ -1,4 +1,4 @@
-#include "app/AutostartEntry.h"
+#include "desktop/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/StatusTrayIcon.h"
+#include "desktop/StatusTrayIcon.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "app/AutostartEntry.h"
-#include "app/MainWindow.h"
-#include "app/SingleInstance.h"
-#include "app/StatusTrayIcon.h"
-#include "app/TerminationHandshake.h"
+#include "desktop/AutostartEntry.h"
+#include "desktop/MainWindow.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/StatusTrayIcon.h"
+#include "desktop/TerminationHandshake.h"
 
 #include "support/Await.h"
 

@@ -1,4 +1,4 @@
-#include "app/TerminationHandshake.h"
+#include "desktop/TerminationHandshake.h"
 
 #include <QPointer>
 

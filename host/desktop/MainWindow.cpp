@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "desktop/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
