@@ -8,7 +8,7 @@
 //   keys_bench field     that text field: prints "window <id>" once shown and
 //                        "text <base64>" after every change
 #include "BenchField.h"
-#include "hotkeys/GlobalHotKeyManager.h"
+#include "keys/GlobalHotKeyManager.h"
 #include "insertion/TextInserter.h"
 #include "platform/linux/insertion/EwmhWorkspace.h"
 #include "platform/linux/insertion/XTestKeyboard.h"

@@ -17,8 +17,8 @@
 #include "platform/linux/PocketSphinxRecognition.h"
 #include "platform/linux/PulseAudioInput.h"
 #include "platform/linux/WhisperParakeetSpeechKit.h"
-#include "speech/LocalParakeetTranscriptionService.h"
-#include "speech/SystemSpeechRecorder.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include "channel/NativeProtocol.h"
 #include "quillory/AudioFiles.h"

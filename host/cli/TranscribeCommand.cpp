@@ -7,7 +7,7 @@
 #include "inference/WhisperTranscriptionEngine.h"
 #include "models/LocalModelCatalog.h"
 #include "platform/linux/WhisperParakeetSpeechKit.h"
-#include "speech/LocalParakeetTranscriptionService.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
 
 using namespace Qt::StringLiterals;
 

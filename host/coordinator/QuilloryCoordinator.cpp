@@ -5,8 +5,8 @@
 #include "channel/NativeProtocol.h"
 #include "coordinator/ApplicationShell.h"
 #include "coordinator/HostPreferences.h"
-#include "hotkeys/GlobalHotKeyManager.h"
-#include "hotkeys/ShortcutCapture.h"
+#include "keys/GlobalHotKeyManager.h"
+#include "keys/ShortcutCapture.h"
 #include "indicators/DictationIndicator.h"
 #include "indicators/TranscriptVersionOverlay.h"
 #include "permissions/Permissions.h"
@@ -14,8 +14,8 @@
 #include "platform/FileBrowser.h"
 #include "platform/InputSourceLanguages.h"
 #include "platform/SpeechRecognizer.h"
-#include "speech/ParakeetTranscriptionService.h"
-#include "speech/SpeechLocaleSelection.h"
+#include "parakeet/ParakeetTranscriptionService.h"
+#include "recording/SpeechLocaleSelection.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "coordinator/CleanedTranscript.h"
 #include "coordinator/FoundationModelCleaner.h"
 #include "platform/insertion/Workspace.h"
-#include "shortcuts/HotKeyAction.h"
-#include "speech/SpeechRecording.h"
-#include "speech/SystemSpeechRecorder.h"
+#include "keys/HotKeyAction.h"
+#include "recording/SpeechRecording.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "channel/MethodChannel.h"
 #include "channel/NativeProtocol.h"
 #include "coordinator/HostPreferences.h"
-#include "hotkeys/GlobalHotKeyManager.h"
+#include "keys/GlobalHotKeyManager.h"
 #include "indicators/DictationIndicator.h"
 #include "indicators/TranscriptVersionOverlay.h"
 #include "insertion/TextInserter.h"

@@ -10,8 +10,8 @@
 #include "channel/NativeProtocol.h"
 #include "coordinator/HostPreferences.h"
 #include "coordinator/QuilloryCoordinator.h"
-#include "hotkeys/GlobalHotKeyManager.h"
-#include "hotkeys/ShortcutCapture.h"
+#include "keys/GlobalHotKeyManager.h"
+#include "keys/ShortcutCapture.h"
 #include "insertion/TextInserter.h"
 #include "permissions/Permissions.h"
 #include "platform/linux/DesktopSettingsPages.h"
@@ -28,8 +28,8 @@
 #include "platform/linux/keys/X11GlobalKeyboard.h"
 #include "quillory/App.h"
 #include "quillory/AppPaths.h"
-#include "speech/LocalParakeetTranscriptionService.h"
-#include "speech/SystemSpeechRecorder.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include <QApplication>
 #include <QFileDialog>

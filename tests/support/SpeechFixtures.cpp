@@ -1,6 +1,6 @@
 #include "SpeechFixtures.h"
 
-#include "speech/WavFileWriter.h"
+#include "recording/WavFileWriter.h"
 
 #include "WavFile.h"
 

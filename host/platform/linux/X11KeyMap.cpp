@@ -1,7 +1,7 @@
 #include "X11KeyMap.h"
 
 #include "channel/ShortcutBinding.h"
-#include "shortcuts/KeyEvent.h"
+#include "keys/KeyEvent.h"
 
 #include <X11/X.h>
 #include <X11/keysym.h>

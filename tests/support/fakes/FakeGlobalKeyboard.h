@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keys/GlobalKeyboard.h"
+#include "keys/GlobalKeyboard.h"
 
 #include <algorithm>
 #include <set>

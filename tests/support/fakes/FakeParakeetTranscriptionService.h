@@ -1,7 +1,7 @@
 #pragma once
 
 #include "channel/Errors.h"
-#include "speech/ParakeetTranscriptionService.h"
+#include "parakeet/ParakeetTranscriptionService.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "X11GlobalKeyboard.h"
 
 #include "platform/linux/X11KeyMap.h"
-#include "shortcuts/ShortcutKeys.h"
+#include "keys/ShortcutKeys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keys/GlobalKeyboard.h"
+#include "keys/GlobalKeyboard.h"
 #include "platform/linux/X11Connection.h"
 
 #include <QSocketNotifier>

@@ -1,5 +1,5 @@
 #include "platform/linux/WhisperParakeetSpeechKit.h"
-#include "speech/LocalParakeetTranscriptionService.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
 #include "support/Await.h"
 #include "support/InferenceFixtures.h"
 #include "support/ModelFixtures.h"

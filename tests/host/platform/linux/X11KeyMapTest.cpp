@@ -1,5 +1,5 @@
 #include "platform/linux/X11KeyMap.h"
-#include "shortcuts/ShortcutKeys.h"
+#include "keys/ShortcutKeys.h"
 
 #include <gtest/gtest.h>
 

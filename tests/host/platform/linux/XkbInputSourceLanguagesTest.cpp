@@ -1,5 +1,5 @@
 #include "platform/linux/XkbInputSourceLanguages.h"
-#include "speech/SpeechLocaleSelection.h"
+#include "recording/SpeechLocaleSelection.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>

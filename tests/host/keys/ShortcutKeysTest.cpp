@@ -1,5 +1,5 @@
-#include "shortcuts/ModifierKeyState.h"
-#include "shortcuts/ShortcutKeys.h"
+#include "keys/ModifierKeyState.h"
+#include "keys/ShortcutKeys.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "channel/Value.h"
-#include "hotkeys/GlobalHotKeyManager.h"
-#include "platform/keys/GlobalKeyboard.h"
-#include "shortcuts/ModifierKeyState.h"
+#include "keys/GlobalHotKeyManager.h"
+#include "keys/GlobalKeyboard.h"
+#include "keys/ModifierKeyState.h"
 
 #include <QObject>
 

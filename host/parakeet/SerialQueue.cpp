@@ -1,4 +1,4 @@
-#include "speech/SerialQueue.h"
+#include "parakeet/SerialQueue.h"
 
 #include <qcoro/qcorosignal.h>
 

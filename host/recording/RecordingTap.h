@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SpeechRecognizer.h"
-#include "speech/WavFileWriter.h"
+#include "recording/WavFileWriter.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "channel/ShortcutBinding.h"
-#include "shortcuts/KeyEvent.h"
+#include "keys/KeyEvent.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ParakeetSpeechKit.h"
-#include "speech/ParakeetTranscriptionService.h"
+#include "parakeet/ParakeetTranscriptionService.h"
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "channel/ShortcutBinding.h"
-#include "platform/keys/GlobalKeyboard.h"
-#include "shortcuts/HotKeyAction.h"
-#include "shortcuts/ModifierKeyState.h"
-#include "shortcuts/ShortcutValidation.h"
+#include "keys/GlobalKeyboard.h"
+#include "keys/HotKeyAction.h"
+#include "keys/ModifierKeyState.h"
+#include "keys/ShortcutValidation.h"
 
 #include <QObject>
 #include <QTimer>

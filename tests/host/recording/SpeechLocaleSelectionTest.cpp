@@ -1,4 +1,4 @@
-#include "speech/SpeechLocaleSelection.h"
+#include "recording/SpeechLocaleSelection.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "speech/SystemSpeechRecorder.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include "platform/linux/PocketSphinxRecognition.h"
 #include "platform/linux/PulseAudioInput.h"

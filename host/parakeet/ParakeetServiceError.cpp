@@ -1,4 +1,4 @@
-#include "speech/ParakeetServiceError.h"
+#include "parakeet/ParakeetServiceError.h"
 
 namespace quillory::host {
 

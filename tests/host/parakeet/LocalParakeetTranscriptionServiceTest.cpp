@@ -1,5 +1,5 @@
-#include "speech/LocalParakeetTranscriptionService.h"
-#include "speech/ParakeetServiceError.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
+#include "parakeet/ParakeetServiceError.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
 #include "support/InferenceFixtures.h"

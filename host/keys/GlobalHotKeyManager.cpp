@@ -1,6 +1,6 @@
 #include "GlobalHotKeyManager.h"
 
-#include "shortcuts/ShortcutKeys.h"
+#include "keys/ShortcutKeys.h"
 
 namespace quillory::host {
 

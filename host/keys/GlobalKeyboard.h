@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shortcuts/KeyEvent.h"
+#include "keys/KeyEvent.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "speech/SpeechRecorderError.h"
-#include "speech/SpeechRecording.h"
-#include "speech/SpeechTranscriptBuffer.h"
+#include "recording/SpeechRecorderError.h"
+#include "recording/SpeechRecording.h"
+#include "recording/SpeechTranscriptBuffer.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "hotkeys/ShortcutCapture.h"
+#include "keys/ShortcutCapture.h"
 
 #include "bridge/NativeBridge.h"
 #include "channel/NativeProtocol.h"

@@ -1,4 +1,4 @@
-#include "speech/SystemSpeechRecorder.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include "support/Await.h"
 #include "support/CaseName.h"

@@ -1,4 +1,4 @@
-#include "speech/RecordingTap.h"
+#include "recording/RecordingTap.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,11 @@
-#include "speech/SystemSpeechRecorder.h"
+#include "recording/SystemSpeechRecorder.h"
 
 #include "platform/AudioInput.h"
 #include "platform/InputSourceLanguages.h"
 #include "platform/SpeechRecognizer.h"
-#include "speech/RecordingTap.h"
-#include "speech/SpeechLocaleSelection.h"
-#include "speech/WavFileWriter.h"
+#include "recording/RecordingTap.h"
+#include "recording/SpeechLocaleSelection.h"
+#include "recording/WavFileWriter.h"
 
 #include <QDir>
 #include <QFile>

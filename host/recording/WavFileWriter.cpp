@@ -1,4 +1,4 @@
-#include "speech/WavFileWriter.h"
+#include "recording/WavFileWriter.h"
 
 #include "channel/Errors.h"
 

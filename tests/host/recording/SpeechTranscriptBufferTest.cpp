@@ -1,4 +1,4 @@
-#include "speech/SpeechTranscriptBuffer.h"
+#include "recording/SpeechTranscriptBuffer.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

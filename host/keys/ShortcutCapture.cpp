@@ -1,7 +1,7 @@
 #include "ShortcutCapture.h"
 
 #include "channel/NativeProtocol.h"
-#include "shortcuts/ShortcutKeys.h"
+#include "keys/ShortcutKeys.h"
 
 #include <coroutine>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "speech/LocalParakeetTranscriptionService.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
 
-#include "speech/ParakeetServiceError.h"
-#include "speech/SerialQueue.h"
+#include "parakeet/ParakeetServiceError.h"
+#include "parakeet/SerialQueue.h"
 
 #include "quillory/AudioFiles.h"
 #include "quillory/DownloadJobCancelled.h"

@@ -1,4 +1,4 @@
-#include "speech/SpeechRecorderError.h"
+#include "recording/SpeechRecorderError.h"
 
 namespace quillory::host {
 
