@@ -13,7 +13,7 @@
 //       a bare Qt Widgets window, to compare the idle program's memory with:
 //       a QLabel showing one line of text
 #include "BenchField.h"
-#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "platform/x11/EwmhWorkspace.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "BenchField.h"
 #include "keys/GlobalHotKeyManager.h"
 #include "insertion/TextInserter.h"
-#include "platform/linux/insertion/EwmhWorkspace.h"
-#include "platform/linux/insertion/XTestKeyboard.h"
-#include "platform/linux/keys/X11GlobalKeyboard.h"
+#include "platform/x11/EwmhWorkspace.h"
+#include "platform/x11/XTestKeyboard.h"
+#include "platform/x11/X11GlobalKeyboard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

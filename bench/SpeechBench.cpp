@@ -14,9 +14,9 @@
 #include "models/ModelMetadata.h"
 #include "io/Sha256File.h"
 #include "platform/InputSourceLanguages.h"
-#include "platform/linux/PocketSphinxRecognition.h"
-#include "platform/linux/PulseAudioInput.h"
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/pocketsphinx/PocketSphinxRecognition.h"
+#include "platform/pulseaudio/PulseAudioInput.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "parakeet/LocalParakeetTranscriptionService.h"
 #include "recording/SystemSpeechRecorder.h"
 

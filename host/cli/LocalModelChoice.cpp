@@ -3,7 +3,7 @@
 #include "channel/Errors.h"
 #include "cli/SpeechKitOperations.h"
 #include "models/ModelManager.h"
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "quillory/AppPaths.h"
 
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "models/JsonFileDownloadQueueStore.h"
 #include "models/ModelErrors.h"
 #include "models/ModelManager.h"
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "quillory/AppPaths.h"
 
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "inference/ParakeetTranscriptionEngine.h"
 #include "inference/WhisperTranscriptionEngine.h"
 #include "models/LocalModelCatalog.h"
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "parakeet/LocalParakeetTranscriptionService.h"
 
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include "channel/Value.h"
 #include "coordinator/CleanedTranscript.h"
 #include "coordinator/FoundationModelCleaner.h"
-#include "platform/insertion/Workspace.h"
+#include "platform/Workspace.h"
 #include "keys/HotKeyAction.h"
 #include "recording/SpeechRecording.h"
 #include "recording/SystemSpeechRecorder.h"

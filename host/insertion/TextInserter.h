@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/insertion/SyntheticKeyboard.h"
-#include "platform/insertion/Workspace.h"
+#include "platform/SyntheticKeyboard.h"
+#include "platform/Workspace.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

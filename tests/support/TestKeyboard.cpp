@@ -1,6 +1,6 @@
 #include "TestKeyboard.h"
 
-#include "platform/linux/X11KeyMap.h"
+#include "platform/x11/X11KeyMap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // plays.
 
 #include "models/LocalModelCatalog.h"
-#include "platform/linux/insertion/EwmhWorkspace.h"
+#include "platform/x11/EwmhWorkspace.h"
 #include "support/Await.h"
 #include "support/FieldWindow.h"
 #include "support/InferenceFixtures.h"

@@ -1,6 +1,6 @@
 #include "insertion/TextInserter.h"
-#include "platform/linux/insertion/EwmhWorkspace.h"
-#include "platform/linux/insertion/XTestKeyboard.h"
+#include "platform/x11/EwmhWorkspace.h"
+#include "platform/x11/XTestKeyboard.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>

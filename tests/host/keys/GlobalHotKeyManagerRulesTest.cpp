@@ -1,7 +1,7 @@
 // The manager's rules that leave no trace on a real desktop: what it asks the
 // keyboard for, and what it refuses before asking.
 #include "keys/GlobalHotKeyManager.h"
-#include "platform/linux/keys/X11GlobalKeyboard.h"
+#include "platform/x11/X11GlobalKeyboard.h"
 #include "keys/ShortcutKeys.h"
 #include "support/CaseName.h"
 #include "support/fakes/FakeGlobalKeyboard.h"

@@ -1,6 +1,6 @@
 #include "keys/GlobalHotKeyManager.h"
-#include "platform/linux/X11KeyMap.h"
-#include "platform/linux/keys/X11GlobalKeyboard.h"
+#include "platform/x11/X11KeyMap.h"
+#include "platform/x11/X11GlobalKeyboard.h"
 #include "keys/ShortcutKeys.h"
 #include "support/Await.h"
 #include "support/CaseName.h"

@@ -2,8 +2,8 @@
 
 #include "bridge/NativeBridge.h"
 #include "channel/NativeProtocol.h"
-#include "platform/linux/X11KeyMap.h"
-#include "platform/linux/keys/X11GlobalKeyboard.h"
+#include "platform/x11/X11KeyMap.h"
+#include "platform/x11/X11GlobalKeyboard.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
 #include "support/TestDesktop.h"

@@ -1,7 +1,7 @@
 #include "permissions/Permissions.h"
 
-#include "platform/linux/PocketSphinxRecognition.h"
-#include "platform/linux/XTestAccessibilityTrust.h"
+#include "platform/pocketsphinx/PocketSphinxRecognition.h"
+#include "platform/x11/XTestAccessibilityTrust.h"
 #include "support/CaseName.h"
 #include "support/XvfbServer.h"
 #include "support/fakes/FakeAccessibilityTrust.h"

@@ -1,7 +1,7 @@
 #include "recording/SystemSpeechRecorder.h"
 
-#include "platform/linux/PocketSphinxRecognition.h"
-#include "platform/linux/PulseAudioInput.h"
+#include "platform/pocketsphinx/PocketSphinxRecognition.h"
+#include "platform/pulseaudio/PulseAudioInput.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
 #include "support/PulseAudioServer.h"

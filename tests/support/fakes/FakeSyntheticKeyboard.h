@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/insertion/SyntheticKeyboard.h"
+#include "platform/SyntheticKeyboard.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/insertion/Workspace.h"
+#include "platform/Workspace.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/PocketSphinxDecoder.h"
+#include "platform/pocketsphinx/PocketSphinxDecoder.h"
 
 #include "channel/Errors.h"
 

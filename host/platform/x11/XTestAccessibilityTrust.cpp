@@ -1,6 +1,6 @@
-#include "platform/linux/XTestAccessibilityTrust.h"
+#include "platform/x11/XTestAccessibilityTrust.h"
 
-#include "platform/linux/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

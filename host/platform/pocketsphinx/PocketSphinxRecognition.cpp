@@ -1,7 +1,7 @@
-#include "platform/linux/PocketSphinxRecognition.h"
+#include "platform/pocketsphinx/PocketSphinxRecognition.h"
 
-#include "platform/linux/PocketSphinxDecoder.h"
-#include "platform/linux/PocketSphinxStream.h"
+#include "platform/pocketsphinx/PocketSphinxDecoder.h"
+#include "platform/pocketsphinx/PocketSphinxStream.h"
 
 namespace quillory::host {
 

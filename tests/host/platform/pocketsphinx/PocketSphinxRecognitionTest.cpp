@@ -1,5 +1,5 @@
-#include "platform/linux/PocketSphinxDecoder.h"
-#include "platform/linux/PocketSphinxRecognition.h"
+#include "platform/pocketsphinx/PocketSphinxDecoder.h"
+#include "platform/pocketsphinx/PocketSphinxRecognition.h"
 
 #include "support/Await.h"
 #include "support/SpeechFixtures.h"

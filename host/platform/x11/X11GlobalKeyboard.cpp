@@ -1,6 +1,6 @@
 #include "X11GlobalKeyboard.h"
 
-#include "platform/linux/X11KeyMap.h"
+#include "platform/x11/X11KeyMap.h"
 #include "keys/ShortcutKeys.h"
 
 #include <QAbstractEventDispatcher>

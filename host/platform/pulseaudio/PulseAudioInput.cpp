@@ -1,4 +1,4 @@
-#include "platform/linux/PulseAudioInput.h"
+#include "platform/pulseaudio/PulseAudioInput.h"
 
 #include "channel/Errors.h"
 

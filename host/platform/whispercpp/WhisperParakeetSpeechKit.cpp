@@ -1,7 +1,7 @@
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 
-#include "platform/linux/WhisperParakeetModels.h"
-#include "platform/linux/WhisperParakeetRecognizer.h"
+#include "platform/whispercpp/WhisperParakeetModels.h"
+#include "platform/whispercpp/WhisperParakeetRecognizer.h"
 
 #include "channel/Errors.h"
 #include "quillory/Background.h"

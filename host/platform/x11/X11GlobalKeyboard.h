@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keys/GlobalKeyboard.h"
-#include "platform/linux/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QSocketNotifier>
 

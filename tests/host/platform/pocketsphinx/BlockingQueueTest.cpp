@@ -1,4 +1,4 @@
-#include "platform/linux/BlockingQueue.h"
+#include "platform/pocketsphinx/BlockingQueue.h"
 
 #include <gtest/gtest.h>
 

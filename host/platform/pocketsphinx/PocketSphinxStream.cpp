@@ -1,6 +1,6 @@
-#include "platform/linux/PocketSphinxStream.h"
+#include "platform/pocketsphinx/PocketSphinxStream.h"
 
-#include "platform/linux/PocketSphinxDecoder.h"
+#include "platform/pocketsphinx/PocketSphinxDecoder.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/linux/WhisperParakeetSpeechKit.h"
+#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "parakeet/LocalParakeetTranscriptionService.h"
 #include "support/Await.h"
 #include "support/InferenceFixtures.h"

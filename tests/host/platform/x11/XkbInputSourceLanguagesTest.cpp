@@ -1,4 +1,4 @@
-#include "platform/linux/XkbInputSourceLanguages.h"
+#include "platform/x11/XkbInputSourceLanguages.h"
 #include "recording/SpeechLocaleSelection.h"
 #include "support/XvfbServer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SpeechRecognizer.h"
-#include "platform/linux/BlockingQueue.h"
+#include "platform/pocketsphinx/BlockingQueue.h"
 
 #include <QString>
 

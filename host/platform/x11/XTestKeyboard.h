@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/insertion/SyntheticKeyboard.h"
-#include "platform/linux/X11Connection.h"
+#include "platform/SyntheticKeyboard.h"
+#include "platform/x11/X11Connection.h"
 
 namespace quillory::host {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/WhisperParakeetModels.h"
+#include "platform/whispercpp/WhisperParakeetModels.h"
 
 #include "channel/Errors.h"
 

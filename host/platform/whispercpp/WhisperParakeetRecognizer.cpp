@@ -1,6 +1,6 @@
-#include "platform/linux/WhisperParakeetRecognizer.h"
+#include "platform/whispercpp/WhisperParakeetRecognizer.h"
 
-#include "platform/linux/WhisperParakeetModels.h"
+#include "platform/whispercpp/WhisperParakeetModels.h"
 
 #include "channel/Errors.h"
 #include "quillory/AudioFiles.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/X11KeyMap.h"
+#include "platform/x11/X11KeyMap.h"
 #include "keys/ShortcutKeys.h"
 
 #include <gtest/gtest.h>
