@@ -1,6 +1,6 @@
 #include "NativeCaptureEvent.h"
 
-#include "base/TypedFields.h"
+#include "channel/TypedFields.h"
 
 namespace quillory {
 

@@ -1,6 +1,6 @@
 #include "HistoryEntry.h"
 
-#include "base/TypedFields.h"
+#include "channel/TypedFields.h"
 
 namespace quillory {
 

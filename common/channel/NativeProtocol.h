@@ -2,10 +2,22 @@
 
 // The vocabulary of the native channel "com.tallowmere.quillory/native": every
 // method name, argument key and reply key the program and the library exchange,
-// the capture phases, and the argument and reply records with their map forms.
-// Both sides spell the protocol through this header only.
+// and the ids both sides use. Both sides spell the protocol through this header
+// only: each of its records (an argument or a reply with its map form) lives in
+// a file of its own, and this header includes them all.
 
+#include "channel/CaptureEvent.h"
+#include "channel/CapturePhase.h"
+#include "channel/ConfigureArguments.h"
+#include "channel/LocalCleanupReply.h"
+#include "channel/LocalCleanupRequest.h"
+#include "channel/LocalTranscriptionReply.h"
+#include "channel/LocalTranscriptionRequest.h"
+#include "channel/PermissionReport.h"
+#include "channel/PermissionStatus.h"
 #include "channel/ShortcutBinding.h"
+#include "channel/ShortcutCaptureResult.h"
+#include "channel/TranscribeWithParakeetArguments.h"
 #include "channel/Value.h"
 
 #include <QString>
@@ -129,61 +141,6 @@ inline const QString speech = QStringLiteral("speech");
 inline const QString accessibility = QStringLiteral("accessibility");
 inline const QString appleIntelligence = QStringLiteral("appleIntelligence");
 }  // namespace permission
-
-// The phase a "nativeEvent" reports.
-enum class CapturePhase {
-    idle,
-    recording,
-    transcribing,
-    cleaning,
-    choosing,
-    processing,
-    complete,
-    noSpeech,
-    permissionRequired,
-    error,
-};
-QString capturePhaseName(CapturePhase phase);
-std::optional<CapturePhase> capturePhaseFromName(const QString &name);
-
-// The argument of "configure". The library sends every key; the program takes
-// each key on its own, so a key that is absent or of another type reads as unset.
-struct ConfigureArguments {
-    std::optional<QString> styleId;
-    std::optional<QString> styleName;
-    std::optional<QString> prompt;
-    std::optional<bool> requireOnDeviceSpeech;
-    std::optional<bool> automaticallyPaste;
-    std::optional<QString> cleanupModelId;
-    std::optional<QString> cleanupModelName;
-    std::optional<QString> transcriptionModelId;
-    std::optional<QString> transcriptionLanguage;
-    std::optional<ValueMap> dictationShortcut;  // the shortcut's map form, read by the program's own rule
-    std::optional<ValueMap> noteShortcut;
-
-    static ConfigureArguments fromMap(const ValueMap &map);
-    // The keys that are set.
-    ValueMap toMap() const;
-};
-
-// The argument of "localModelCleanup".
-struct LocalCleanupRequest {
-    QString transcript;
-    QString modelId;
-    QString modelName;
-    QString styleId;
-    QString styleName;
-
-    ValueMap toMap() const;
-};
-
-// The argument of "localModelTranscription".
-struct LocalTranscriptionRequest {
-    QString audioPath;
-    QString modelId;
-
-    ValueMap toMap() const;
-};
 
 // The reply to a request for local work: a success with its values, or a
 // failure with the error's text.

@@ -1,5 +1,7 @@
 #include "ShortcutBinding.h"
 
+#include "channel/NativeProtocol.h"
+
 #include <QHashFunctions>
 
 #include <limits>
@@ -19,9 +21,9 @@ std::optional<int> intIn(const ValueMap &map, const QString &key) {
 }  // namespace
 
 std::optional<ShortcutBinding> ShortcutBinding::tryFromMap(const ValueMap &map) {
-    const auto keyCode = intIn(map, u"keyCode"_s);
-    const auto modifiers = intIn(map, u"modifiers"_s);
-    const auto keyLabel = valueAt(map, u"keyLabel"_s).toText();
+    const auto keyCode = intIn(map, protocol::key::keyCode);
+    const auto modifiers = intIn(map, protocol::key::modifiers);
+    const auto keyLabel = valueAt(map, protocol::key::keyLabel).toText();
     if (!keyCode || !modifiers || !keyLabel || keyLabel->isEmpty()) return std::nullopt;
     return ShortcutBinding{*keyCode, *modifiers, *keyLabel};
 }
@@ -31,7 +33,8 @@ ShortcutBinding ShortcutBinding::fromMap(const ValueMap &map, const ShortcutBind
 }
 
 ValueMap ShortcutBinding::toMap() const {
-    return {{u"keyCode"_s, keyCode}, {u"modifiers"_s, modifiers}, {u"keyLabel"_s, keyLabel}};
+    return {{protocol::key::keyCode, keyCode}, {protocol::key::modifiers, modifiers},
+            {protocol::key::keyLabel, keyLabel}};
 }
 
 QStringList ShortcutBinding::keyCaps() const {

@@ -75,4 +75,16 @@ private:
 // The value under `key`, or null when the key is absent.
 const Value &valueAt(const ValueMap &map, const QString &key);
 
+// The value of `value`, or null when it is not set.
+template <typename T>
+Value valueOrNull(const std::optional<T> &value) {
+    return value ? Value(*value) : Value();
+}
+
+// Puts `value` under `key` when it is set.
+template <typename T>
+void putIfSet(ValueMap &map, const QString &key, const std::optional<T> &value) {
+    if (value) map.insert_or_assign(key, Value(*value));
+}
+
 }  // namespace quillory
