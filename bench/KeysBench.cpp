@@ -10,6 +10,7 @@
 #include "BenchField.h"
 #include "keys/GlobalHotKeyManager.h"
 #include "insertion/TextInserter.h"
+#include "platform/linux/QtClipboard.h"
 #include "platform/x11/EwmhWorkspace.h"
 #include "platform/x11/XTestKeyboard.h"
 #include "platform/x11/X11GlobalKeyboard.h"
@@ -82,7 +83,8 @@ void measureInsertion(const QString &program) {
     BenchField field(program);
     EwmhWorkspace workspace;
     XTestKeyboard keyboard;
-    TextInserter inserter(workspace, keyboard);
+    QtClipboard clipboard;
+    TextInserter inserter(workspace, keyboard, clipboard);
     const RunningApplication target{field.window(), field.processId()};
     if (!spinUntil([&] { return workspace.isActive(target); })) throw std::runtime_error("the field never came to the front");
 

@@ -5,23 +5,12 @@
 #include "channel/NativeProtocol.h"
 #include "coordinator/ApplicationShell.h"
 #include "coordinator/HostPreferences.h"
-#include "keys/GlobalHotKeyManager.h"
-#include "keys/ShortcutCapture.h"
-#include "indicators/DictationIndicator.h"
-#include "indicators/TranscriptVersionOverlay.h"
-#include "permissions/Permissions.h"
-#include "platform/AudioClipPlayer.h"
-#include "platform/FileBrowser.h"
-#include "platform/InputSourceLanguages.h"
-#include "platform/SpeechRecognizer.h"
 #include "parakeet/ParakeetTranscriptionService.h"
 #include "recording/SpeechLocaleSelection.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QScreen>
 
 #include <sys/statvfs.h>
 
@@ -79,13 +68,20 @@ QCoro::Task<> askLibraryToTerminate(QPointer<MethodChannel> channel, std::functi
 
 }  // namespace
 
-QuilloryCoordinator::QuilloryCoordinator(MethodChannel &channel, Services services, Options options, QObject *parent)
+QuilloryCoordinator::QuilloryCoordinator(MethodChannel &channel, Platform &platform, Services services, Options options,
+                                         QObject *parent)
     : QObject(parent),
       m_channel(channel),
+      m_platform(platform),
       m_services(services),
-      m_options(options),
-      m_indicator(std::make_unique<DictationIndicator>()),
-      m_overlay(std::make_unique<TranscriptVersionOverlay>()),
+      m_options(std::move(options)),
+      m_recorder(*platform.audioInput, *platform.speechRecognition, *platform.inputSources,
+                 m_options.recordingsDirectory),
+      m_permissions(*platform.audioInput, *platform.speechRecognition, *platform.accessibility,
+                    *platform.settingsPages),
+      m_hotKeys(*platform.keyboard),
+      m_shortcutCapture(*platform.keyboard, m_hotKeys),
+      m_inserter(*platform.workspace, *platform.syntheticKeyboard, *platform.clipboard),
       m_activeRecordingTranscriptionModelId(protocol::id::systemSpeechModel),
       m_activeMode(dictationMode),
       m_activeStyleId(protocol::id::defaultStyle),
@@ -101,7 +97,7 @@ QuilloryCoordinator::QuilloryCoordinator(MethodChannel &channel, Services servic
                       transcribingMessage(m_activeRecordingTranscriptionModelId));
     });
     m_channel.setMethodCallHandler([self = QPointer(this)](MethodCall call) { return handleWeakly(self, std::move(call)); });
-    m_services.hotKeys.registerListener([self = QPointer(this)](HotKeyAction action) {
+    m_hotKeys.registerListener([self = QPointer(this)](HotKeyAction action) {
         if (self) QMetaObject::invokeMethod(self.data(), [self, action] { if (self) self->handleHotKey(action); }, Qt::QueuedConnection);
     });
 }
@@ -135,24 +131,24 @@ QCoro::Task<Value> QuilloryCoordinator::handle(MethodCall call) {
         co_return Value();
     }
     if (name == method::captureShortcut) {
-        const auto reply = co_await m_services.shortcutCapture.capture(textArgument(call, key::kind).value_or(dictationMode));
+        const auto reply = co_await m_shortcutCapture.capture(textArgument(call, key::kind).value_or(dictationMode));
         co_return reply ? Value(*reply) : Value();
     }
     if (name == method::cancelShortcutCapture) {
-        m_services.shortcutCapture.resolve(std::nullopt);
+        m_shortcutCapture.resolve(std::nullopt);
         co_return Value();
     }
-    if (name == method::requestPermission) co_return Value(m_services.permissions.requestPermission(textArgument(call, key::type)));
+    if (name == method::requestPermission) co_return Value(m_permissions.requestPermission(textArgument(call, key::type)));
     if (name == method::openPermissionSettings) {
-        m_services.permissions.openPermissionSettings(textArgument(call, key::type));
+        m_permissions.openPermissionSettings(textArgument(call, key::type));
         co_return Value();
     }
     if (name == method::playAudio) {
         const QString path = requiredText(call, key::path, u"No audio path was provided."_s);
-        co_return Value(m_services.player.play(path));
+        co_return Value(m_platform.player->play(path));
     }
     if (name == method::stopAudio) {
-        m_services.player.stop();
+        m_platform.player->stop();
         co_return Value();
     }
     if (name == method::showWindow) {
@@ -168,7 +164,7 @@ QCoro::Task<Value> QuilloryCoordinator::handle(MethodCall call) {
         co_return availableStorage(requiredText(call, key::path, u"No storage path was provided."_s));
     }
     if (name == method::revealPath) {
-        m_services.fileBrowser.reveal(requiredText(call, key::path, u"No path was provided."_s));
+        m_platform.fileBrowser->reveal(requiredText(call, key::path, u"No path was provided."_s));
         co_return Value();
     }
     if (name == method::chooseGgufModelFile) {
@@ -264,20 +260,20 @@ void QuilloryCoordinator::configure(const ValueMap &arguments) {
     const auto dictation = ShortcutBinding::tryFromMap(*configuration.dictationShortcut);
     const auto note = ShortcutBinding::tryFromMap(*configuration.noteShortcut);
     if (!dictation || !note) return;
-    if (m_services.hotKeys.updateMainShortcuts(*dictation, *note))
+    if (m_hotKeys.updateMainShortcuts(*dictation, *note))
         Q_EMIT shortcutsChanged(dictation->displayName(), note->displayName());
 }
 
 ValueMap QuilloryCoordinator::statusPayload() {
     const QLocale system = QLocale::system();
     const QString locale = SpeechLocaleSelection::localeIdentifier(
-        m_activeTranscriptionLanguage, m_services.inputSources.currentInputSourceLanguages(), system.name(),
+        m_activeTranscriptionLanguage, m_platform.inputSources->currentInputSourceLanguages(), system.name(),
         system.uiLanguages());
-    const auto recognizer = m_services.recognition.recognizerFor(locale);
+    const auto recognizer = m_platform.speechRecognition->recognizerFor(locale);
     return {
-        {key::microphone, Value(m_services.permissions.microphoneStatus())},
-        {key::speech, Value(m_services.permissions.speechStatus())},
-        {key::accessibility, Value(m_services.permissions.accessibilityStatus())},
+        {key::microphone, Value(m_permissions.microphoneStatus())},
+        {key::speech, Value(m_permissions.speechStatus())},
+        {key::accessibility, Value(m_permissions.accessibilityStatus())},
         {key::foundationModel, Value(m_cleaner.availabilityDescription())},
         {key::onDeviceSpeech, Value(recognizer && recognizer->supportsOnDeviceRecognition())},
         {key::dictationShortcut, Value(dictationShortcutName())},
@@ -286,15 +282,15 @@ ValueMap QuilloryCoordinator::statusPayload() {
 }
 
 QString QuilloryCoordinator::dictationShortcutName() const {
-    return m_services.hotKeys.dictationShortcut().displayName();
+    return m_hotKeys.dictationShortcut().displayName();
 }
 
-QString QuilloryCoordinator::noteShortcutName() const { return m_services.hotKeys.noteShortcut().displayName(); }
+QString QuilloryCoordinator::noteShortcutName() const { return m_hotKeys.noteShortcut().displayName(); }
 
 // ------------------------------------------------------- the recording machine
 
 bool QuilloryCoordinator::recordingActive() const {
-    return m_isRecording || m_services.recorder.hasActiveRecording();
+    return m_isRecording || m_recorder.hasActiveRecording();
 }
 
 void QuilloryCoordinator::toggle(const QString &mode) {
@@ -334,7 +330,7 @@ void QuilloryCoordinator::handleHotKey(HotKeyAction action) {
 }
 
 void QuilloryCoordinator::beginHeldShortcut(quint32 identifier, const QString &mode) {
-    if (m_services.shortcutCapture.isCapturing()) return;
+    if (m_shortcutCapture.isCapturing()) return;
     // A held shortcut never stops a recording and never reports "processing".
     if (m_activeHeldShortcut || recordingActive() || m_isProcessing) return;
     if (startRecording(mode, true)) m_activeHeldShortcut = identifier;
@@ -343,21 +339,21 @@ void QuilloryCoordinator::beginHeldShortcut(quint32 identifier, const QString &m
 bool QuilloryCoordinator::startRecording(const QString &mode, bool heldShortcut) {
     const QString permissionRequired = protocol::capturePhaseName(protocol::CapturePhase::permissionRequired);
     if (m_activeTranscriptionModelId == protocol::id::systemSpeechModel &&
-        m_services.permissions.speechStatus() != u"authorized"_s) {
+        m_permissions.speechStatus() != u"authorized"_s) {
         emitEvent(permissionRequired, std::nullopt, u"Speech Recognition permission is required."_s);
         return false;
     }
-    if (m_services.permissions.microphoneStatus() != u"authorized"_s) {
+    if (m_permissions.microphoneStatus() != u"authorized"_s) {
         emitEvent(permissionRequired, std::nullopt, u"Microphone permission is required."_s);
         return false;
     }
-    if (mode == dictationMode && m_automaticallyPaste && m_services.permissions.accessibilityStatus() != u"authorized"_s) {
+    if (mode == dictationMode && m_automaticallyPaste && m_permissions.accessibilityStatus() != u"authorized"_s) {
         emitEvent(permissionRequired, std::nullopt,
                   u"Accessibility permission is required to type into other apps. Allow Quillory, then try again."_s);
         return false;
     }
 
-    const auto frontmost = m_services.workspace.frontmostApplication();
+    const auto frontmost = m_platform.workspace->frontmostApplication();
     m_targetApplication.reset();
     if (mode == dictationMode && frontmost && frontmost->pid != QCoreApplication::applicationPid())
         m_targetApplication = frontmost;
@@ -371,10 +367,10 @@ bool QuilloryCoordinator::startRecording(const QString &mode, bool heldShortcut)
     m_isRecording = true;
 
     if (mode == noteMode) {
-        m_indicator->show(screenFor(frontmost), u"Recording note"_s,
+        m_platform.indicators->showRecording(positionOf(frontmost), u"Recording note"_s,
                           heldShortcut ? u"Release "_s + noteShortcutName() + u" to finish"_s : u"Use Stop to finish"_s);
     } else {
-        m_indicator->show(screenFor(m_targetApplication), u"Listening"_s, u"Esc to cancel"_s);
+        m_platform.indicators->showRecording(positionOf(m_targetApplication), u"Listening"_s, u"Esc to cancel"_s);
     }
     Q_EMIT recordingStateChanged(true);
     QString message;
@@ -409,20 +405,20 @@ bool QuilloryCoordinator::startRecording(const QString &mode, bool heldShortcut)
             Qt::QueuedConnection);
     };
     try {
-        m_services.recorder.start(m_activeRecordingTranscriptionModelId == protocol::id::systemSpeechModel,
+        m_recorder.start(m_activeRecordingTranscriptionModelId == protocol::id::systemSpeechModel,
                                   m_requireOnDeviceSpeech, m_activeTranscriptionLanguage, std::move(onPartial),
                                   std::move(onComplete));
     } catch (const std::exception &error) {
         cancelRecordingLimit();
         m_activeRecordingSessionId.reset();
         m_isRecording = false;
-        m_services.hotKeys.setRecordingCancellationEnabled(false);
-        m_indicator->hide();
+        m_hotKeys.setRecordingCancellationEnabled(false);
+        m_platform.indicators->hideRecording();
         Q_EMIT recordingStateChanged(false);
         emitEvent(protocol::capturePhaseName(protocol::CapturePhase::error), std::nullopt, QString::fromUtf8(error.what()));
         return false;
     }
-    if (mode == dictationMode) m_services.hotKeys.setRecordingCancellationEnabled(true);
+    if (mode == dictationMode) m_hotKeys.setRecordingCancellationEnabled(true);
     scheduleRecordingLimit();
     return true;
 }
@@ -436,17 +432,17 @@ QString QuilloryCoordinator::transcribingMessage(const QString &modelId) const {
 void QuilloryCoordinator::stopRecording(const std::optional<QString> &message) {
     if (!recordingActive()) return;
     // Asked to stop already; the recorder is finishing.
-    if (!m_isRecording && m_services.recorder.hasActiveRecording()) return;
+    if (!m_isRecording && m_recorder.hasActiveRecording()) return;
     cancelRecordingLimit();
     m_isRecording = false;
     m_isProcessing = true;
-    m_services.hotKeys.setRecordingCancellationEnabled(false);
-    m_indicator->setTexts(u"Polishing"_s, u"Please wait"_s);
+    m_hotKeys.setRecordingCancellationEnabled(false);
+    m_platform.indicators->setRecordingTexts(u"Polishing"_s, u"Please wait"_s);
     Q_EMIT recordingStateChanged(false);
     emitEvent(protocol::capturePhaseName(protocol::CapturePhase::transcribing), std::nullopt,
               message.value_or(transcribingMessage(m_activeRecordingTranscriptionModelId)));
     m_transcriptionStartedAt = Clock::now();
-    m_services.recorder.stop();
+    m_recorder.stop();
 }
 
 void QuilloryCoordinator::cancelRecording() {
@@ -454,9 +450,9 @@ void QuilloryCoordinator::cancelRecording() {
     cancelRecordingLimit();
     m_isRecording = false;
     m_isProcessing = false;
-    m_services.hotKeys.setRecordingCancellationEnabled(false);
-    m_indicator->hide();
-    m_services.recorder.cancel();
+    m_hotKeys.setRecordingCancellationEnabled(false);
+    m_platform.indicators->hideRecording();
+    m_recorder.cancel();
     m_activeRecordingSessionId.reset();
     m_activeHeldShortcut.reset();
     m_targetApplication.reset();
@@ -472,8 +468,8 @@ void QuilloryCoordinator::chooseTranscriptVersion(bool useCleaned) {
     if (!m_versionSelectionHandler) return;
     const VersionHandler handler = std::exchange(m_versionSelectionHandler, nullptr);
     m_versionSelectionCancellationHandler = nullptr;
-    m_services.hotKeys.setVersionSelectionEnabled(false);
-    m_overlay->hide();
+    m_hotKeys.setVersionSelectionEnabled(false);
+    m_platform.indicators->hideVersionChooser();
     handler(useCleaned);
 }
 
@@ -481,23 +477,23 @@ void QuilloryCoordinator::cancelTranscriptVersionSelection() {
     if (!m_versionSelectionCancellationHandler) return;
     const auto handler = std::exchange(m_versionSelectionCancellationHandler, nullptr);
     m_versionSelectionHandler = nullptr;
-    m_services.hotKeys.setVersionSelectionEnabled(false);
-    m_overlay->hide();
+    m_hotKeys.setVersionSelectionEnabled(false);
+    m_platform.indicators->hideVersionChooser();
     handler();
 }
 
 void QuilloryCoordinator::prepareForTermination(std::function<void()> completion) {
-    m_services.shortcutCapture.resolve(std::nullopt);
+    m_shortcutCapture.resolve(std::nullopt);
     cancelRecordingLimit();
     if (m_parakeetDownloading) m_services.parakeet.cancelDownload();
     m_versionSelectionHandler = nullptr;
     m_versionSelectionCancellationHandler = nullptr;
-    m_services.hotKeys.setRecordingCancellationEnabled(false);
-    m_services.hotKeys.setVersionSelectionEnabled(false);
-    m_indicator->hide();
-    m_overlay->hide();
-    m_services.player.stop();
-    m_services.recorder.cancel();
+    m_hotKeys.setRecordingCancellationEnabled(false);
+    m_hotKeys.setVersionSelectionEnabled(false);
+    m_platform.indicators->hideRecording();
+    m_platform.indicators->hideVersionChooser();
+    m_platform.player->stop();
+    m_recorder.cancel();
     m_activeRecordingSessionId.reset();
     m_activeHeldShortcut.reset();
     m_targetApplication.reset();
@@ -516,18 +512,9 @@ void QuilloryCoordinator::emitEvent(const QString &phase, const std::optional<QS
     sendWithoutReply(&m_channel, method::nativeEvent, std::move(event));
 }
 
-QScreen *QuilloryCoordinator::screenFor(const std::optional<RunningApplication> &application) {
-    QScreen *primary = QGuiApplication::primaryScreen();
-    if (!application) return primary;
-    const auto position = m_services.workspace.windowPosition(*application);
-    if (!position) return primary;
-    for (QScreen *screen : QGuiApplication::screens()) {
-        // The desktop reports physical pixels; screens know their own scale.
-        const QRect geometry = screen->geometry();
-        const QRect physical(geometry.topLeft(), geometry.size() * screen->devicePixelRatio());
-        if (physical.contains(*position)) return screen;
-    }
-    return primary;
+std::optional<QPoint> QuilloryCoordinator::positionOf(const std::optional<RunningApplication> &application) {
+    if (!application) return std::nullopt;
+    return m_platform.workspace->windowPosition(*application);
 }
 
 qint64 QuilloryCoordinator::elapsedMillisecondsSince(Clock::time_point start) const {

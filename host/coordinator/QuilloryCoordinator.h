@@ -4,8 +4,12 @@
 #include "channel/Value.h"
 #include "coordinator/CleanedTranscript.h"
 #include "coordinator/FoundationModelCleaner.h"
-#include "platform/Workspace.h"
+#include "insertion/TextInserter.h"
+#include "keys/GlobalHotKeyManager.h"
 #include "keys/HotKeyAction.h"
+#include "keys/ShortcutCapture.h"
+#include "permissions/Permissions.h"
+#include "platform/Platform.h"
 #include "recording/SpeechRecording.h"
 #include "recording/SystemSpeechRecorder.h"
 
@@ -22,8 +26,6 @@
 #include <memory>
 #include <optional>
 
-class QScreen;
-
 namespace quillory {
 class MethodChannel;
 }
@@ -31,18 +33,8 @@ class MethodChannel;
 namespace quillory::host {
 
 class ApplicationShell;
-class AudioClipPlayer;
-class DictationIndicator;
-class FileBrowser;
-class GlobalHotKeyManager;
 class HostPreferences;
-class InputSourceLanguages;
 class ParakeetTranscriptionService;
-class Permissions;
-class ShortcutCapture;
-class SpeechRecognition;
-class TextInserter;
-class TranscriptVersionOverlay;
 
 // The program's one controller of captures. It answers every call the library
 // makes on the native channel, carries the capture configuration the library
@@ -54,33 +46,26 @@ class QuilloryCoordinator : public QObject {
     Q_OBJECT
 
 public:
-    // The program's facilities the coordinator works with; all must outlive it.
+    // What the coordinator works with besides the platform; all must outlive it.
     struct Services {
-        SystemSpeechRecorder &recorder;
-        Permissions &permissions;
-        SpeechRecognition &recognition;
-        InputSourceLanguages &inputSources;
-        GlobalHotKeyManager &hotKeys;
-        ShortcutCapture &shortcutCapture;
-        TextInserter &inserter;
-        Workspace &workspace;
         ParakeetTranscriptionService &parakeet;
-        AudioClipPlayer &player;
-        FileBrowser &fileBrowser;
         ApplicationShell &shell;
         HostPreferences &preferences;
     };
 
     struct Options {
+        // Where recordings are written.
+        QString recordingsDirectory;
         std::chrono::milliseconds recordingLimit{std::chrono::minutes(1)};
         // How long a dictation's target gets to come to the front before the paste.
         std::chrono::milliseconds activationDeadline{650};
     };
 
-    // Installs itself as the channel's call handler and as the hot keys' listener.
-    QuilloryCoordinator(MethodChannel &channel, Services services, Options options, QObject *parent = nullptr);
-    QuilloryCoordinator(MethodChannel &channel, Services services, QObject *parent = nullptr)
-        : QuilloryCoordinator(channel, services, Options{}, parent) {}
+    // Builds the recorder, the permissions, the hot keys, the shortcut capture
+    // and the inserter over the platform, which must outlive it; installs
+    // itself as the channel's call handler and as the hot keys' listener.
+    QuilloryCoordinator(MethodChannel &channel, Platform &platform, Services services, Options options,
+                        QObject *parent = nullptr);
     ~QuilloryCoordinator() override;
 
     // Start if idle, stop if recording, else report that the last capture is still processed.
@@ -105,10 +90,6 @@ public:
     // "850ms" under a second, else seconds with two decimals: "1.23s".
     static QString formatTiming(qint64 milliseconds);
 
-    // The panels, for the program's tests and screenshots.
-    DictationIndicator &dictationIndicator() { return *m_indicator; }
-    TranscriptVersionOverlay &transcriptVersionOverlay() { return *m_overlay; }
-
 Q_SIGNALS:
     // A recording started (true) or ended in any way (false).
     void recordingStateChanged(bool recording);
@@ -130,7 +111,8 @@ private:
     void cancelRecordingLimit();
     void emitEvent(const QString &phase, const std::optional<QString> &transcript = std::nullopt,
                    const std::optional<QString> &message = std::nullopt, const ValueMap &extra = {});
-    QScreen *screenFor(const std::optional<RunningApplication> &application);
+    // Where the application's window is, for the panels; nothing without one.
+    std::optional<QPoint> positionOf(const std::optional<RunningApplication> &application);
     qint64 elapsedMillisecondsSince(Clock::time_point start) const;
     QString transcribingMessage(const QString &modelId) const;
 
@@ -148,11 +130,15 @@ private:
     void report(const Delivery &delivery, bool inserted);
 
     MethodChannel &m_channel;
+    Platform &m_platform;
     Services m_services;
     Options m_options;
+    SystemSpeechRecorder m_recorder;
+    Permissions m_permissions;
+    GlobalHotKeyManager m_hotKeys;
+    ShortcutCapture m_shortcutCapture;
+    TextInserter m_inserter;
     FoundationModelCleaner m_cleaner;
-    std::unique_ptr<DictationIndicator> m_indicator;
-    std::unique_ptr<TranscriptVersionOverlay> m_overlay;
     bool m_parakeetDownloading = false;
     std::optional<RunningApplication> m_targetApplication;
     QTimer m_recordingLimit;

@@ -7,11 +7,6 @@
 #include "channel/MethodChannel.h"
 #include "channel/NativeProtocol.h"
 #include "coordinator/HostPreferences.h"
-#include "keys/GlobalHotKeyManager.h"
-#include "indicators/DictationIndicator.h"
-#include "indicators/TranscriptVersionOverlay.h"
-#include "insertion/TextInserter.h"
-#include "permissions/Permissions.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -74,11 +69,11 @@ void QuilloryCoordinator::recordingCompleted(const SystemSpeechRecorder::Outcome
     const bool wasRecording = m_isRecording;
     m_isRecording = false;
     m_isProcessing = true;
-    m_services.hotKeys.setRecordingCancellationEnabled(false);
+    m_hotKeys.setRecordingCancellationEnabled(false);
     Q_EMIT recordingStateChanged(false);
     if (wasRecording) {
         // The recorder ended by itself, without a stop request.
-        m_indicator->setTexts(u"Polishing"_s, u"Please wait"_s);
+        m_platform.indicators->setRecordingTexts(u"Polishing"_s, u"Please wait"_s);
         m_transcriptionStartedAt = Clock::now();
         emitEvent(capturePhaseName(CapturePhase::transcribing), std::nullopt, transcribingMessage(modelId));
     }
@@ -86,7 +81,7 @@ void QuilloryCoordinator::recordingCompleted(const SystemSpeechRecorder::Outcome
 
     if (const auto *error = std::get_if<SpeechRecorderError>(&outcome)) {
         m_isProcessing = false;
-        m_indicator->hide();
+        m_platform.indicators->hideRecording();
         emitEvent(capturePhaseName(CapturePhase::error), std::nullopt, QString::fromUtf8(error->what()));
         return;
     }
@@ -136,7 +131,7 @@ QCoro::Task<std::optional<SpeechRecording>> QuilloryCoordinator::transcribeWithL
     const QString reason =
         textIn(reply.toMap(), key::error).value_or(u"the "_s + engineName(modelId) + u" runtime did not respond"_s);
     m_isProcessing = false;
-    m_indicator->hide();
+    m_platform.indicators->hideRecording();
     // The recording stays on disk.
     emitEvent(capturePhaseName(CapturePhase::error), recording.transcript,
               engineName(modelId) + u" transcription failed: "_s + reason);
@@ -148,7 +143,7 @@ void QuilloryCoordinator::processCompletedRecording(const SpeechRecording &recor
         m_cleanupDurationMs = 0;
         m_isProcessing = false;
         m_targetApplication.reset();
-        m_indicator->hide();
+        m_platform.indicators->hideRecording();
         deleteRecording(recording.audioPath);
         emitEvent(capturePhaseName(CapturePhase::noSpeech), QString(), u"No speech detected"_s);
         return;
@@ -166,7 +161,7 @@ void QuilloryCoordinator::processCompletedRecording(const SpeechRecording &recor
     }
     const QString modelId = m_activeCleanupModelId;
     const QString modelName = m_activeCleanupModelName;
-    m_indicator->setTexts(u"Polishing"_s, u"Please wait"_s);
+    m_platform.indicators->setRecordingTexts(u"Polishing"_s, u"Please wait"_s);
     emitEvent(capturePhaseName(CapturePhase::cleaning), recording.transcript,
               u"Polishing on-device with "_s + modelName + u"…"_s);
     cleanAndFinish(recording, modelId, modelName);
@@ -222,7 +217,7 @@ QCoro::Task<CleanedTranscript> QuilloryCoordinator::cleanWithLocalModel(QString 
 }
 
 void QuilloryCoordinator::finish(const SpeechRecording &recording, const CleanedTranscript &cleaned) {
-    m_indicator->hide();
+    m_platform.indicators->hideRecording();
     qCInfo(lcCapture).noquote() << u"[Quillory] Timing — transcription: "_s + formatTiming(m_transcriptionDurationMs) +
                                        u", cleanup: "_s + formatTiming(m_cleanupDurationMs);
     const QString trimmedOriginal = recording.transcript.trimmed();
@@ -259,8 +254,8 @@ void QuilloryCoordinator::finish(const SpeechRecording &recording, const Cleaned
         m_isProcessing = false;
         emitEvent(capturePhaseName(CapturePhase::idle), QString(), u"Dictation canceled."_s);
     };
-    m_services.hotKeys.setVersionSelectionEnabled(true);
-    m_overlay->show(trimmedOriginal, trimmedCleaned, screenFor(delivery.target));
+    m_hotKeys.setVersionSelectionEnabled(true);
+    m_platform.indicators->showVersionChooser(trimmedOriginal, trimmedCleaned, positionOf(delivery.target));
     emitEvent(capturePhaseName(CapturePhase::choosing), recording.transcript,
               u"Press 1 for the original transcript, 2 for the cleaned version, or Esc to cancel."_s);
 }
@@ -270,15 +265,15 @@ QCoro::Task<> QuilloryCoordinator::insertAndReport(Delivery delivery) {
         report(delivery, false);
         co_return;
     }
-    if (m_services.permissions.accessibilityStatus() != u"authorized"_s) {
-        TextInserter::copyToClipboard(delivery.finalText);
+    if (m_permissions.accessibilityStatus() != u"authorized"_s) {
+        m_inserter.copyToClipboard(delivery.finalText);
         report(delivery, false);
         co_return;
     }
     const QPointer<QuilloryCoordinator> self(this);
     const Clock::time_point activated = Clock::now();
-    m_services.workspace.activate(*delivery.target);
-    const bool inserted = co_await m_services.inserter.waitForActivation(*delivery.target, delivery.finalText,
+    m_platform.workspace->activate(*delivery.target);
+    const bool inserted = co_await m_inserter.waitForActivation(*delivery.target, delivery.finalText,
                                                                          QDeadlineTimer(m_options.activationDeadline));
     if (!self) co_return;
     qCDebug(lcCapture, "insertion: paste %s %lld ms after activating the target", inserted ? "posted" : "not posted",

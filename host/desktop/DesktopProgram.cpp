@@ -1,35 +1,20 @@
 #include "desktop/DesktopProgram.h"
 
-#include "desktop/AutostartEntry.h"
-#include "desktop/MainWindow.h"
-#include "desktop/SingleInstance.h"
-#include "desktop/StatusTrayIcon.h"
-#include "desktop/TerminationHandshake.h"
 #include "channel/BinaryMessenger.h"
 #include "channel/MethodChannel.h"
 #include "channel/NativeProtocol.h"
 #include "coordinator/HostPreferences.h"
 #include "coordinator/QuilloryCoordinator.h"
-#include "keys/GlobalHotKeyManager.h"
-#include "keys/ShortcutCapture.h"
-#include "insertion/TextInserter.h"
-#include "permissions/Permissions.h"
-#include "platform/linux/DesktopSettingsPages.h"
-#include "platform/linux/FreedesktopFileBrowser.h"
+#include "desktop/AutostartEntry.h"
+#include "desktop/MainWindow.h"
+#include "desktop/PlatformSelection.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/StatusTrayIcon.h"
+#include "desktop/TerminationHandshake.h"
+#include "parakeet/LocalParakeetTranscriptionService.h"
 #include "platform/linux/InterruptWatcher.h"
-#include "platform/pocketsphinx/PocketSphinxRecognition.h"
-#include "platform/pulseaudio/PulseAudioInput.h"
-#include "platform/linux/QtAudioClipPlayer.h"
-#include "platform/x11/XTestAccessibilityTrust.h"
-#include "platform/whispercpp/WhisperParakeetSpeechKit.h"
-#include "platform/x11/XkbInputSourceLanguages.h"
-#include "platform/x11/EwmhWorkspace.h"
-#include "platform/x11/XTestKeyboard.h"
-#include "platform/x11/X11GlobalKeyboard.h"
 #include "quillory/App.h"
 #include "quillory/AppPaths.h"
-#include "parakeet/LocalParakeetTranscriptionService.h"
-#include "recording/SystemSpeechRecorder.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -64,25 +49,10 @@ struct DesktopProgram::Parts {
     std::unique_ptr<AppLibrary> library;
     MethodChannel channel{protocol::channelName, &hostMessenger};
 
-    PulseAudioInput audioInput;
-    PocketSphinxRecognition recognition;
-    XkbInputSourceLanguages inputSources;
-    X11GlobalKeyboard globalKeyboard;
-    EwmhWorkspace workspace;
-    XTestKeyboard syntheticKeyboard;
-    XTestAccessibilityTrust accessibility;
-    DesktopSettingsPages settingsPages;
-    QtAudioClipPlayer player;
-    FreedesktopFileBrowser fileBrowser;
-    LocalParakeetTranscriptionService parakeet{std::make_unique<WhisperParakeetSpeechKit>()};
+    Platform platform = selectPlatform();
+    LocalParakeetTranscriptionService parakeet{platform.parakeetKit};
     HostPreferences preferences{AppPaths::preferencesFile()};
     AutostartEntry autostart{QCoreApplication::applicationFilePath()};
-
-    SystemSpeechRecorder recorder{audioInput, recognition, inputSources, AppPaths::recordingsDirectory()};
-    Permissions permissions{audioInput, recognition, accessibility, settingsPages};
-    GlobalHotKeyManager hotKeys{globalKeyboard};
-    ShortcutCapture shortcutCapture{globalKeyboard, hotKeys};
-    TextInserter inserter{workspace, syntheticKeyboard};
 
     std::unique_ptr<QuilloryCoordinator> coordinator;
     std::unique_ptr<MainWindow> window;
@@ -99,21 +69,9 @@ struct DesktopProgram::Parts {
 
 DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::make_unique<Parts>(createLibrary)) {
     d->coordinator = std::make_unique<QuilloryCoordinator>(
-        d->channel, QuilloryCoordinator::Services{
-                        .recorder = d->recorder,
-                        .permissions = d->permissions,
-                        .recognition = d->recognition,
-                        .inputSources = d->inputSources,
-                        .hotKeys = d->hotKeys,
-                        .shortcutCapture = d->shortcutCapture,
-                        .inserter = d->inserter,
-                        .workspace = d->workspace,
-                        .parakeet = d->parakeet,
-                        .player = d->player,
-                        .fileBrowser = d->fileBrowser,
-                        .shell = *this,
-                        .preferences = d->preferences,
-                    });
+        d->channel, d->platform,
+        QuilloryCoordinator::Services{.parakeet = d->parakeet, .shell = *this, .preferences = d->preferences},
+        QuilloryCoordinator::Options{.recordingsDirectory = AppPaths::recordingsDirectory()});
     d->window = std::make_unique<MainWindow>([library = d->library.get()] { return library->createRootWidget(); });
     d->tray = std::make_unique<StatusTrayIcon>(d->coordinator->dictationShortcutName(),
                                                d->coordinator->noteShortcutName(), d->autostart.isEnabled());

@@ -2,30 +2,16 @@
 
 #include "TerminalPasteChords.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <qcoro/qcorotimer.h>
 
 namespace quillory::host {
 
-namespace {
+using Selection = Clipboard::Selection;
 
-// False when another client took the selection back at once, or there is no clipboard.
-bool putOnClipboard(const QString &text, QClipboard::Mode mode) {
-    // Without a window system (a command-line run) there is no clipboard to write.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return false;
-    clipboard->setText(text, mode);
-    return mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-}
-
-}  // namespace
-
-TextInserter::TextInserter(Workspace &workspace, SyntheticKeyboard &keyboard, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_keyboard(keyboard) {}
+TextInserter::TextInserter(Workspace &workspace, SyntheticKeyboard &keyboard, Clipboard &clipboard, QObject *parent)
+    : QObject(parent), m_workspace(workspace), m_keyboard(keyboard), m_clipboard(clipboard) {}
 
 QCoro::Task<bool> TextInserter::waitForActivation(RunningApplication application, QString text,
                                                   QDeadlineTimer deadline) {
@@ -37,18 +23,18 @@ QCoro::Task<bool> TextInserter::waitForActivation(RunningApplication application
     co_await QCoro::sleepFor(settlingDelay);
     if (!self) co_return false;
     if (m_workspace.isActive(application)) co_return pasteWithKeyboard(text);
-    putOnClipboard(text, QClipboard::Clipboard);
+    m_clipboard.setText(text, Selection::clipboard);
     co_return false;
 }
 
-bool TextInserter::copyToClipboard(const QString &text) { return putOnClipboard(text, QClipboard::Clipboard); }
+bool TextInserter::copyToClipboard(const QString &text) { return m_clipboard.setText(text, Selection::clipboard); }
 
 bool TextInserter::pasteWithKeyboard(const QString &text) {
-    if (!putOnClipboard(text, QClipboard::Clipboard)) return false;
+    if (!m_clipboard.setText(text, Selection::clipboard)) return false;
     if (!m_keyboard.isAvailable()) return false;
     const auto front = m_workspace.frontmostApplication();
     const PasteChord chord = front ? TerminalPasteChords::chordFor(*front) : PasteChord::controlV;
-    if (chord == PasteChord::shiftInsertPrimary && !putOnClipboard(text, QClipboard::Selection)) return false;
+    if (chord == PasteChord::shiftInsertPrimary && !m_clipboard.setText(text, Selection::primary)) return false;
     return m_keyboard.postChord(TerminalPasteChords::keysymsOf(chord));
 }
 

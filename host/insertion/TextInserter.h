@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/SyntheticKeyboard.h"
 #include "platform/Workspace.h"
 
@@ -25,8 +26,8 @@ public:
     // How long callers give an application to come to the front after asking it to.
     static constexpr std::chrono::milliseconds activationTimeout{650};
 
-    // Both must outlive the inserter.
-    TextInserter(Workspace &workspace, SyntheticKeyboard &keyboard, QObject *parent = nullptr);
+    // All three must outlive the inserter.
+    TextInserter(Workspace &workspace, SyntheticKeyboard &keyboard, Clipboard &clipboard, QObject *parent = nullptr);
 
     // Whether text can be inserted at all: a desktop to ask and keys to post.
     bool isAvailable() const { return m_workspace.isAvailable() && m_keyboard.isAvailable(); }
@@ -40,11 +41,12 @@ public:
     // application in front; true when the keys were posted.
     bool pasteWithKeyboard(const QString &text);
     // Leaves the text on the clipboard for the user to paste; false without a clipboard.
-    static bool copyToClipboard(const QString &text);
+    bool copyToClipboard(const QString &text);
 
 private:
     Workspace &m_workspace;
     SyntheticKeyboard &m_keyboard;
+    Clipboard &m_clipboard;
 };
 
 }  // namespace quillory::host

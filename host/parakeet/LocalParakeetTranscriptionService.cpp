@@ -15,12 +15,12 @@ namespace quillory::host {
 using namespace Qt::StringLiterals;
 
 struct LocalParakeetTranscriptionService::State {
-    explicit State(std::unique_ptr<ParakeetSpeechKit> speechKit) : kit(std::move(speechKit)) {}
+    explicit State(std::shared_ptr<ParakeetSpeechKit> speechKit) : kit(std::move(speechKit)) {}
     ~State() {
         if (recognizer) recognizer->cleanUp();
     }
 
-    std::unique_ptr<ParakeetSpeechKit> kit;
+    std::shared_ptr<ParakeetSpeechKit> kit;
     std::unique_ptr<ParakeetRecognizer> recognizer;  // released before the kit it runs on
     std::optional<QString> loadedDirectory;          // standardized
     SerialQueue queue;
@@ -95,7 +95,7 @@ QCoro::Task<> unloadWhenItsTurn(std::shared_ptr<State> state) {
 
 }  // namespace
 
-LocalParakeetTranscriptionService::LocalParakeetTranscriptionService(std::unique_ptr<ParakeetSpeechKit> kit)
+LocalParakeetTranscriptionService::LocalParakeetTranscriptionService(std::shared_ptr<ParakeetSpeechKit> kit)
     : m_state(std::make_shared<State>(std::move(kit))) {}
 
 LocalParakeetTranscriptionService::~LocalParakeetTranscriptionService() = default;

@@ -15,7 +15,7 @@ namespace quillory::host {
 // destroyed finish on its state, which they share.
 class LocalParakeetTranscriptionService final : public ParakeetTranscriptionService {
 public:
-    explicit LocalParakeetTranscriptionService(std::unique_ptr<ParakeetSpeechKit> kit);
+    explicit LocalParakeetTranscriptionService(std::shared_ptr<ParakeetSpeechKit> kit);
     ~LocalParakeetTranscriptionService() override;
 
     QCoro::Task<bool> isInstalled(QString directory) override;

@@ -1,12 +1,8 @@
 #include "CoordinatorFixture.h"
 
-#include "indicators/DictationIndicator.h"
-#include "indicators/TranscriptVersionOverlay.h"
 #include "support/CaseName.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 
 #include <X11/keysym.h>
 
@@ -60,9 +56,9 @@ TEST_F(PipelineTest, ADictationWithoutCleanupIsPastedIntoTheWindowThatWasInFront
     EXPECT_EQ(workspace.activations.size(), 1u);
     ASSERT_EQ(syntheticKeyboard.chords.size(), 1u);  // Ctrl+V into the editor
     EXPECT_EQ(syntheticKeyboard.chords.front(), (std::vector<quint32>{XK_Control_L, XK_v}));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"send the report today"_s);
+    EXPECT_EQ(clipboard.text, u"send the report today"_s);
     EXPECT_FALSE(coordinator.isProcessing());
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
 }
 
 // What a local cleanup reply turns into.
@@ -221,7 +217,7 @@ TEST_P(LocalTranscriptionTest, TheLibrarysTranscriptOrItsFailureAndTheAudioIsKep
         EXPECT_EQ(text(end, key::audioPath), text(request, key::audioPath));
     }
     EXPECT_FALSE(coordinator.isProcessing());
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,7 +283,7 @@ TEST_P(InsertionTest, TheReportSaysWhetherTheTextWasTypedAndWhereItIsOtherwise) 
                   u" · LLM cleanup: 0ms."_s);
     EXPECT_EQ(syntheticKeyboard.chords.size(), row.inserted ? 1u : 0u);
     if (row.targetInFront && row.mode == u"dictation"_s && !row.inserted) {
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), u"pick up milk"_s);
+        EXPECT_EQ(clipboard.text, u"pick up milk"_s);
     }
     EXPECT_TRUE(QFile::exists(text(complete, key::audioPath)));
 }
@@ -318,7 +314,7 @@ TEST_F(PipelineTest, TheLibraryGoneAfterTheRecordingLeavesTheAudioInPlace) {
     coordinator.toggle(u"dictation"_s);
     ASSERT_TRUE(quillory::test::waitUntil([&] { return !coordinator.isProcessing(); }));
     EXPECT_EQ(recordings().size(), 1);
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
 }
 
 // The chooser: key 1 the original, key 2 the cleaned text, Escape neither.
@@ -342,14 +338,14 @@ TEST_P(ChooserTest, TheChoiceDecidesWhatIsTypedAndReported) {
     const ValueMap choosing = waitForPhase(u"choosing"_s);
     EXPECT_EQ(text(choosing, key::message),
               u"Press 1 for the original transcript, 2 for the cleaned version, or Esc to cancel."_s);
-    EXPECT_TRUE(coordinator.transcriptVersionOverlay().isVisible());
-    EXPECT_EQ(coordinator.transcriptVersionOverlay().originalDisplayText(), u"um send the report"_s);
-    EXPECT_EQ(coordinator.transcriptVersionOverlay().cleanedDisplayText(), u"Please send the report."_s);
+    EXPECT_TRUE(indicators.chooser.visible);
+    EXPECT_EQ(indicators.chooser.original, u"um send the report"_s);
+    EXPECT_EQ(indicators.chooser.cleaned, u"Please send the report."_s);
     EXPECT_TRUE(coordinator.isProcessing());
 
     keyboard.press(row.key);  // the version keys are the hot-key manager's grabs while choosing
     const ValueMap end = waitForPhase(row.finalText ? u"complete"_s : u"idle"_s);
-    EXPECT_FALSE(coordinator.transcriptVersionOverlay().isVisible());
+    EXPECT_FALSE(indicators.chooser.visible);
     EXPECT_FALSE(coordinator.isProcessing());
     if (!row.finalText) {
         EXPECT_EQ(text(end, key::message), u"Dictation canceled."_s);
@@ -362,7 +358,7 @@ TEST_P(ChooserTest, TheChoiceDecidesWhatIsTypedAndReported) {
     EXPECT_EQ(end.at(key::modelUsed).toBool(), row.modelUsed);
     EXPECT_EQ(end.contains(key::cleanupModelId), row.modelUsed);
     EXPECT_TRUE(text(end, key::message).startsWith(u"Cleaned privately with"_s));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), *row.finalText);
+    EXPECT_EQ(clipboard.text, *row.finalText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChooserTest,

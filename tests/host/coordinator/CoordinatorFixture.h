@@ -4,23 +4,10 @@
 #include "channel/NativeProtocol.h"
 #include "coordinator/HostPreferences.h"
 #include "coordinator/QuilloryCoordinator.h"
-#include "keys/GlobalHotKeyManager.h"
-#include "keys/ShortcutCapture.h"
-#include "insertion/TextInserter.h"
-#include "permissions/Permissions.h"
-#include "recording/SystemSpeechRecorder.h"
 #include "support/Await.h"
 #include "support/FakeHost.h"
-#include "support/fakes/FakeAccessibilityTrust.h"
-#include "support/fakes/FakeAudioInput.h"
-#include "support/fakes/FakeDesktopServices.h"
-#include "support/fakes/FakeGlobalKeyboard.h"
-#include "support/fakes/FakeInputSourceLanguages.h"
+#include "support/FakePlatform.h"
 #include "support/fakes/FakeParakeetTranscriptionService.h"
-#include "support/fakes/FakeSettingsPages.h"
-#include "support/fakes/FakeSpeechRecognition.h"
-#include "support/fakes/FakeSyntheticKeyboard.h"
-#include "support/fakes/FakeWorkspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,11 +21,11 @@ namespace quillory::host::fixtures {
 using namespace Qt::StringLiterals;
 using quillory::test::FakeHost;
 
-// The coordinator with every facility faked except the recorder, the
-// permissions, the hot-key manager and the inserter, which are the real ones
-// over fake platform backends. The library is a scripted channel end
-// (FakeHost plays the far end of the link): it records the coordinator's
-// events and answers its requests for local work.
+// The coordinator on the fake platform, with its real recorder, permissions,
+// hot-key manager, shortcut capture and inserter over the fakes, and a fake
+// Parakeet service. The library is a scripted channel end (FakeHost plays the
+// far end of the link): it records the coordinator's events and answers its
+// requests for local work. Nothing here needs a desktop.
 class CoordinatorFixture : public ::testing::Test {
 protected:
     static constexpr std::chrono::milliseconds shortLimit{300};
@@ -107,43 +94,27 @@ protected:
     QTemporaryDir m_directory;
     FakeHost library;
     MethodChannel channel{protocol::channelName, library.libraryMessenger()};
-    FakeAudioInput input;
-    FakeSpeechRecognition recognition;
-    FakeInputSourceLanguages inputSources;
-    SystemSpeechRecorder recorder{input, recognition, inputSources, recordingsDirectory()};
-    FakeAccessibilityTrust accessibility;
-    FakeSettingsPages settingsPages;
-    Permissions permissions{input, recognition, accessibility, settingsPages};
-    FakeGlobalKeyboard keyboard;
-    GlobalHotKeyManager hotKeys{keyboard};
-    ShortcutCapture shortcutCapture{keyboard, hotKeys};
-    FakeWorkspace workspace;
-    FakeSyntheticKeyboard syntheticKeyboard;
-    TextInserter inserter{workspace, syntheticKeyboard};
+    FakePlatform platform;
+    // The fakes the tests script, by short names.
+    FakeAudioInput &input = platform.audioInput;
+    FakeSpeechRecognition &recognition = platform.speechRecognition;
+    FakeAccessibilityTrust &accessibility = platform.accessibility;
+    FakeSettingsPages &settingsPages = platform.settingsPages;
+    FakeGlobalKeyboard &keyboard = platform.keyboard;
+    FakeWorkspace &workspace = platform.workspace;
+    FakeSyntheticKeyboard &syntheticKeyboard = platform.syntheticKeyboard;
+    FakeClipboard &clipboard = platform.clipboard;
+    FakeCaptureIndicators &indicators = platform.indicators;
+    FakeAudioClipPlayer &player = platform.player;
+    FakeFileBrowser &fileBrowser = platform.fileBrowser;
     FakeParakeetTranscriptionService parakeet;
-    FakeAudioClipPlayer player;
-    FakeFileBrowser fileBrowser;
     FakeApplicationShell shell;
     HostPreferences preferences{m_directory.path() + u"/preferences.json"_s};
     const RunningApplication editor{.window = 4242, .pid = 99'999, .windowClass = u"Editor"_s,
                                     .instanceName = u"editor"_s, .title = u"notes.txt"_s};
-    QuilloryCoordinator coordinator{channel,
-                                    {
-                                        .recorder = recorder,
-                                        .permissions = permissions,
-                                        .recognition = recognition,
-                                        .inputSources = inputSources,
-                                        .hotKeys = hotKeys,
-                                        .shortcutCapture = shortcutCapture,
-                                        .inserter = inserter,
-                                        .workspace = workspace,
-                                        .parakeet = parakeet,
-                                        .player = player,
-                                        .fileBrowser = fileBrowser,
-                                        .shell = shell,
-                                        .preferences = preferences,
-                                    },
-                                    QuilloryCoordinator::Options{.recordingLimit = shortLimit}};
+    QuilloryCoordinator coordinator{channel, platform.bundle,
+                                    {.parakeet = parakeet, .shell = shell, .preferences = preferences},
+                                    {.recordingsDirectory = recordingsDirectory(), .recordingLimit = shortLimit}};
     std::vector<bool> recordingStates;
 };
 

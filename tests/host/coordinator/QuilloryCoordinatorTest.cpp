@@ -1,7 +1,6 @@
 #include "CoordinatorFixture.h"
 
 #include "channel/Errors.h"
-#include "indicators/DictationIndicator.h"
 #include "support/CaseName.h"
 
 #include <QStorageInfo>
@@ -48,7 +47,7 @@ TEST_P(PermissionCheckTest, AMissingPermissionRefusesTheStartWithOneEventAndNoSt
         EXPECT_EQ(event.at(key::recordingActive).toBool(), false);
         EXPECT_FALSE(event.contains(key::transcript));
         EXPECT_FALSE(coordinator.isRecording());
-        EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+        EXPECT_FALSE(indicators.recording.visible);
         EXPECT_TRUE(recordingStates.empty());
         EXPECT_EQ(input.starts, 0);
     } else {
@@ -81,15 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CoordinatorTest, AToggledDictationReportsItsStartPartialsAndStop) {
     coordinator.toggle(u"dictation"_s);
-    EXPECT_TRUE(coordinator.dictationIndicator().isVisible());
-    EXPECT_EQ(coordinator.dictationIndicator().title(), u"Listening"_s);
-    EXPECT_EQ(coordinator.dictationIndicator().detail(), u"Esc to cancel"_s);
+    EXPECT_TRUE(indicators.recording.visible);
+    EXPECT_EQ(indicators.recording.title, u"Listening"_s);
+    EXPECT_EQ(indicators.recording.detail, u"Esc to cancel"_s);
     recognition.requests.back()->answer(u"hello there"_s, false);
     waitForEvents(2);
     coordinator.toggle(u"dictation"_s);
     coordinator.toggle(u"dictation"_s);  // stopping: ignored
-    EXPECT_EQ(coordinator.dictationIndicator().title(), u"Polishing"_s);
-    EXPECT_EQ(coordinator.dictationIndicator().detail(), u"Please wait"_s);
+    EXPECT_EQ(indicators.recording.title, u"Polishing"_s);
+    EXPECT_EQ(indicators.recording.detail, u"Please wait"_s);
     recognition.requests.back()->answer(u"hello there"_s, false);  // after the stop: not forwarded
     quillory::test::processEvents();
 
@@ -131,8 +130,8 @@ TEST_F(CoordinatorTest, StartMessagesFollowTheModeAndTheHeldShortcut) {
         waitForEvents(++count);
         ASSERT_EQ(phases().size(), count);
         EXPECT_EQ(text(events().back(), key::message), row.message);
-        EXPECT_EQ(coordinator.dictationIndicator().title(), row.title);
-        EXPECT_EQ(coordinator.dictationIndicator().detail(), row.detail);
+        EXPECT_EQ(indicators.recording.title, row.title);
+        EXPECT_EQ(indicators.recording.detail, row.detail);
         coordinator.prepareForTermination([] {});
     }
 }
@@ -184,7 +183,7 @@ TEST_F(CoordinatorTest, EscapeCancelsADictationDeletesItsAudioAndNothingFollows)
     EXPECT_EQ(text(idle, key::transcript), QString());
     EXPECT_FALSE(coordinator.isRecording());
     EXPECT_FALSE(coordinator.isProcessing());
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
     EXPECT_TRUE(recordings().isEmpty());
     coordinator.handleHotKey({HotKeyAction::dictation, false});  // the late release stops nothing
     quillory::test::processEvents();
@@ -228,7 +227,7 @@ TEST_F(CoordinatorTest, ARecorderThatCannotStartReportsItsErrorAndReturnsToIdle)
     ASSERT_EQ(phases(), (QStringList{u"recording"_s, u"error"_s}));
     EXPECT_FALSE(text(events().back(), key::message).isEmpty());
     EXPECT_FALSE(coordinator.isRecording());
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
     EXPECT_EQ(recordingStates, (std::vector<bool>{true, false}));
 }
 
@@ -239,7 +238,7 @@ TEST_F(CoordinatorTest, TerminationTearsTheCaptureDownSilentlyAndWaitsForTheLibr
     bool completed = false;
     coordinator.prepareForTermination([&] { completed = true; });
     EXPECT_FALSE(coordinator.isRecording());
-    EXPECT_FALSE(coordinator.dictationIndicator().isVisible());
+    EXPECT_FALSE(indicators.recording.visible);
     EXPECT_TRUE(recordings().isEmpty());
     ASSERT_TRUE(quillory::test::waitUntil([&] { return !library.callsOf(method::prepareForTermination).isEmpty(); }));
     EXPECT_FALSE(completed);

@@ -1,4 +1,5 @@
 #include "indicators/DictationIndicator.h"
+#include "indicators/PanelCaptureIndicators.h"
 #include "indicators/TranscriptVersionOverlay.h"
 
 #include "support/Await.h"
@@ -88,6 +89,33 @@ TEST(IndicatorsTest, TheOverlaySitsFourteenPointsHigherAndCutsLongTextsAtSixLine
     overlay.show(u"second"_s, u"replaced"_s, nullptr);  // again while visible: both texts replaced
     EXPECT_EQ(overlay.cleanedDisplayText(), u"replaced"_s);
     EXPECT_TRUE(overlay.isVisible());
+}
+
+// What the coordinator asks of its indicators reaches the two panels.
+TEST(IndicatorsTest, ThePanelIndicatorsShowRetitleAndHideTheBadgeAndTheChooser) {
+    PanelCaptureIndicators indicators;
+    const QPoint offEveryScreen(-100'000, -100'000);  // the primary screen then
+    indicators.showRecording(offEveryScreen, u"Listening"_s, u"Esc to cancel"_s);
+    EXPECT_TRUE(indicators.badge().isVisible());
+    EXPECT_TRUE(indicators.badge().isAnimating());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(indicators.badge().geometry().center().x(), area.center().x());
+
+    indicators.setRecordingTexts(u"Polishing"_s, u"Please wait"_s);
+    EXPECT_TRUE(indicators.badge().isVisible());
+    EXPECT_EQ(indicators.badge().title(), u"Polishing"_s);
+    EXPECT_EQ(indicators.badge().detail(), u"Please wait"_s);
+    indicators.hideRecording();
+    EXPECT_FALSE(indicators.badge().isVisible());
+    indicators.setRecordingTexts(u"Listening"_s, u"Esc to cancel"_s);  // while hidden: stays hidden
+    EXPECT_FALSE(indicators.badge().isVisible());
+
+    indicators.showVersionChooser(u"um send it"_s, u"Send it."_s, std::nullopt);
+    EXPECT_TRUE(indicators.chooser().isVisible());
+    EXPECT_EQ(indicators.chooser().originalDisplayText(), u"um send it"_s);
+    EXPECT_EQ(indicators.chooser().cleanedDisplayText(), u"Send it."_s);
+    indicators.hideVersionChooser();
+    EXPECT_FALSE(indicators.chooser().isVisible());
 }
 
 }  // namespace

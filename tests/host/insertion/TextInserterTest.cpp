@@ -1,5 +1,6 @@
 #include "insertion/TerminalPasteChords.h"
 #include "insertion/TextInserter.h"
+#include "platform/linux/QtClipboard.h"
 #include "platform/x11/EwmhWorkspace.h"
 #include "platform/x11/XTestKeyboard.h"
 #include "support/Await.h"
@@ -48,7 +49,8 @@ protected:
     const QString display = test::TestDesktop::instance()->displayName();
     EwmhWorkspace workspace{display};
     XTestKeyboard keyboard{display};
-    TextInserter inserter{workspace, keyboard};
+    QtClipboard clipboard;
+    TextInserter inserter{workspace, keyboard, clipboard};
 };
 
 TEST_F(TextInserterTest, FrontmostApplicationIsTheActiveWindowWithItsProcess) {

@@ -1,4 +1,5 @@
 #include "insertion/TextInserter.h"
+#include "platform/linux/QtClipboard.h"
 #include "platform/x11/EwmhWorkspace.h"
 #include "platform/x11/XTestKeyboard.h"
 #include "support/Await.h"
@@ -15,7 +16,8 @@ namespace {
 TEST(TextInserterWithoutDisplay, ReportsUnavailableAndInsertsNothing) {
     EwmhWorkspace workspace(u":4711"_s);
     XTestKeyboard keyboard(u":4711"_s);
-    TextInserter inserter(workspace, keyboard);
+    QtClipboard clipboard;
+    TextInserter inserter(workspace, keyboard, clipboard);
     EXPECT_FALSE(inserter.isAvailable());
     EXPECT_FALSE(workspace.frontmostApplication());
     EXPECT_FALSE(inserter.pasteWithKeyboard(u"text"_s));
