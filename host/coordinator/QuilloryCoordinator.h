@@ -1,29 +1,27 @@
 #pragma once
 
-#include "channel/MethodCall.h"
-#include "channel/Value.h"
-#include "coordinator/CleanedTranscript.h"
+#include "channel/CaptureKind.h"
+#include "coordinator/CaptureConfiguration.h"
+#include "coordinator/CaptureSession.h"
+#include "coordinator/CaptureState.h"
+#include "coordinator/CompletionPipeline.h"
 #include "coordinator/FoundationModelCleaner.h"
+#include "coordinator/HostMethods.h"
+#include "coordinator/LibraryClient.h"
 #include "insertion/TextInserter.h"
 #include "keys/GlobalHotKeyManager.h"
 #include "keys/HotKeyAction.h"
 #include "keys/ShortcutCapture.h"
 #include "permissions/Permissions.h"
 #include "platform/Platform.h"
-#include "recording/SpeechRecording.h"
 #include "recording/SystemSpeechRecorder.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QUuid>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -36,12 +34,15 @@ class ApplicationShell;
 class HostPreferences;
 class ParakeetTranscriptionService;
 
-// The program's one controller of captures. It answers every call the library
-// makes on the native channel, carries the capture configuration the library
-// pushes, runs the recording state machine (permissions, the one-minute limit,
-// held shortcuts, Escape), takes a finished recording through transcription,
-// cleanup, the optional version choice and insertion, and reports each step to
-// the library as a "nativeEvent". Everything runs on the main thread.
+// The program's one controller of captures: the recording state machine.
+// Started by the hot keys, the tray or the library, it checks the permissions,
+// remembers the window in front, starts and stops the recorder with its
+// one-minute limit, shows the indicator, handles held shortcuts and Escape,
+// and reports each step to the library; a stopped recording goes on through
+// the completion pipeline. It builds what it works with over the platform:
+// the recorder, the permissions, the hot keys, the shortcut capture, the
+// inserter, the library's client and the channel's end (HostMethods), which
+// answers the library's calls. Everything runs on the main thread.
 class QuilloryCoordinator : public QObject {
     Q_OBJECT
 
@@ -61,34 +62,34 @@ public:
         std::chrono::milliseconds activationDeadline{650};
     };
 
-    // Builds the recorder, the permissions, the hot keys, the shortcut capture
-    // and the inserter over the platform, which must outlive it; installs
-    // itself as the channel's call handler and as the hot keys' listener.
+    // The channel and the platform must outlive the coordinator. It installs
+    // its channel end as the channel's call handler and itself as the hot
+    // keys' listener.
     QuilloryCoordinator(MethodChannel &channel, Platform &platform, Services services, Options options,
                         QObject *parent = nullptr);
     ~QuilloryCoordinator() override;
 
     // Start if idle, stop if recording, else report that the last capture is still processed.
-    void toggle(const QString &mode);
-    bool startRecording(const QString &mode, bool heldShortcut);
+    void toggle(CaptureKind kind);
+    bool startRecording(CaptureKind kind, bool heldShortcut);
     void stopRecording(const std::optional<QString> &message = std::nullopt);
     void cancelRecording();
     void handleHotKey(HotKeyAction action);
     void chooseTranscriptVersion(bool useCleaned);
     void cancelTranscriptVersionSelection();
+    // Takes the settings "configure" carries; a pair of valid shortcuts
+    // replaces the hot keys.
+    void configure(const protocol::ConfigureArguments &arguments);
     // Tears the capture state down and asks the library to release everything;
     // `completion` runs with the library's reply (or nothing when the link broke).
     void prepareForTermination(std::function<void()> completion);
 
-    bool isRecording() const { return m_isRecording; }
-    bool isProcessing() const { return m_isProcessing; }
+    bool isRecording() const { return m_state.isRecording; }
+    bool isProcessing() const { return m_state.isProcessing; }
     bool recordingActive() const;
+    const CaptureConfiguration &configuration() const { return m_configuration; }
     QString dictationShortcutName() const;
     QString noteShortcutName() const;
-    ValueMap statusPayload();
-
-    // "850ms" under a second, else seconds with two decimals: "1.23s".
-    static QString formatTiming(qint64 milliseconds);
 
 Q_SIGNALS:
     // A recording started (true) or ended in any way (false).
@@ -97,71 +98,34 @@ Q_SIGNALS:
     void shortcutsChanged(const QString &dictation, const QString &note);
 
 private:
-    using Clock = std::chrono::steady_clock;
-    using VersionHandler = std::function<void(bool useCleaned)>;
-
-    static QCoro::Task<Value> handleWeakly(QPointer<QuilloryCoordinator> self, MethodCall call);
-    QCoro::Task<Value> handle(MethodCall call);
-    void configure(const ValueMap &arguments);
-    QCoro::Task<Value> downloadParakeetModel(QString directory);
-    Value availableStorage(const QString &path) const;
-
-    void beginHeldShortcut(quint32 identifier, const QString &mode);
+    void beginHeldShortcut(quint32 identifier, CaptureKind kind);
+    void recordingCompleted(const SystemSpeechRecorder::Outcome &outcome, const QUuid &sessionId);
     void scheduleRecordingLimit();
     void cancelRecordingLimit();
-    void emitEvent(const QString &phase, const std::optional<QString> &transcript = std::nullopt,
-                   const std::optional<QString> &message = std::nullopt, const ValueMap &extra = {});
-    // Where the application's window is, for the panels; nothing without one.
     std::optional<QPoint> positionOf(const std::optional<RunningApplication> &application);
-    qint64 elapsedMillisecondsSince(Clock::time_point start) const;
-    QString transcribingMessage(const QString &modelId) const;
+    // Sends one event, with whether a recording runs.
+    void report(protocol::CaptureEvent event);
 
-    // The completion pipeline.
-    void recordingCompleted(const SystemSpeechRecorder::Outcome &outcome, const QUuid &session, const QString &modelId);
-    QCoro::Task<> transcribeAndProcess(SpeechRecording recording, QString modelId);
-    QCoro::Task<std::optional<SpeechRecording>> transcribeWithLocalModel(SpeechRecording recording, QString modelId);
-    void processCompletedRecording(const SpeechRecording &recording);
-    QCoro::Task<> cleanAndFinish(SpeechRecording recording, QString modelId, QString modelName);
-    QCoro::Task<CleanedTranscript> cleanWithLocalModel(QString transcript, QString modelId, QString modelName,
-                                                       QString styleId, QString styleName);
-    void finish(const SpeechRecording &recording, const CleanedTranscript &cleaned);
-    struct Delivery;
-    QCoro::Task<> insertAndReport(Delivery delivery);
-    void report(const Delivery &delivery, bool inserted);
-
-    MethodChannel &m_channel;
     Platform &m_platform;
     Services m_services;
     Options m_options;
+    CaptureConfiguration m_configuration;
+    CaptureState m_state;
+    // The recording in progress, from its start until the recorder delivered it.
+    std::optional<CaptureSession> m_recording;
+    // The held shortcut (dictation or note) that started the recording in progress.
+    std::optional<quint32> m_activeHeldShortcut;
+    QTimer m_recordingLimit;
+
     SystemSpeechRecorder m_recorder;
     Permissions m_permissions;
     GlobalHotKeyManager m_hotKeys;
     ShortcutCapture m_shortcutCapture;
     TextInserter m_inserter;
     FoundationModelCleaner m_cleaner;
-    bool m_parakeetDownloading = false;
-    std::optional<RunningApplication> m_targetApplication;
-    QTimer m_recordingLimit;
-    VersionHandler m_versionSelectionHandler;
-    std::function<void()> m_versionSelectionCancellationHandler;
-    bool m_isRecording = false;
-    bool m_isProcessing = false;
-    std::optional<QUuid> m_activeRecordingSessionId;
-    QString m_activeRecordingTranscriptionModelId;
-    QString m_activeMode;
-    QString m_activeStyleId;
-    QString m_activeStyleName;
-    QString m_activePrompt;
-    bool m_requireOnDeviceSpeech = true;
-    bool m_automaticallyPaste = true;
-    QString m_activeCleanupModelId;
-    QString m_activeCleanupModelName;
-    QString m_activeTranscriptionModelId;
-    QString m_activeTranscriptionLanguage;
-    std::optional<Clock::time_point> m_transcriptionStartedAt;
-    qint64 m_transcriptionDurationMs = 0;
-    qint64 m_cleanupDurationMs = 0;
-    std::optional<quint32> m_activeHeldShortcut;
+    LibraryClient m_library;
+    CompletionPipeline m_pipeline;
+    HostMethods m_methods;
 };
 
 }  // namespace quillory::host

@@ -81,8 +81,8 @@ DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::mak
     connect(coordinator, &QuilloryCoordinator::shortcutsChanged, tray, &StatusTrayIcon::updateShortcutMenu);
     connect(tray, &StatusTrayIcon::openWindowRequested, this, &DesktopProgram::showMainWindow);
     // The menu's commands toggle, like the library's start button.
-    connect(tray, &StatusTrayIcon::dictationRequested, coordinator, [coordinator] { coordinator->toggle(u"dictation"_s); });
-    connect(tray, &StatusTrayIcon::noteRequested, coordinator, [coordinator] { coordinator->toggle(u"note"_s); });
+    connect(tray, &StatusTrayIcon::dictationRequested, coordinator, [coordinator] { coordinator->toggle(CaptureKind::dictation); });
+    connect(tray, &StatusTrayIcon::noteRequested, coordinator, [coordinator] { coordinator->toggle(CaptureKind::note); });
     connect(tray, &StatusTrayIcon::startAtLoginToggled, this, [this](bool enabled) { d->autostart.setEnabled(enabled); });
     connect(tray, &StatusTrayIcon::quitRequested, this, &DesktopProgram::requestQuit);
 

@@ -1,6 +1,5 @@
 #include "ShortcutCapture.h"
 
-#include "channel/NativeProtocol.h"
 #include "keys/ShortcutKeys.h"
 
 #include <coroutine>
@@ -17,7 +16,7 @@ constexpr quint64 kDeviceIndependentFlags = 0xFFFF0000ull;
 
 // Where a capture's answer waits for the coroutine that asked for it.
 struct PendingAnswer {
-    std::optional<ValueMap> answer;
+    ShortcutCapture::Result answer;
     bool answered = false;
     std::coroutine_handle<> waiter;
 };
@@ -27,7 +26,7 @@ struct AnswerAwaiter {
 
     bool await_ready() const noexcept { return pending->answered; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
-    std::optional<ValueMap> await_resume() { return std::move(pending->answer); }
+    ShortcutCapture::Result await_resume() { return std::move(pending->answer); }
 };
 
 }  // namespace
@@ -37,17 +36,17 @@ ShortcutCapture::ShortcutCapture(GlobalKeyboard &keyboard, GlobalHotKeyManager &
 
 ShortcutCapture::~ShortcutCapture() { resolve(std::nullopt); }
 
-void ShortcutCapture::begin(QString kind, Reply reply) {
+void ShortcutCapture::begin(CaptureKind kind, Reply reply) {
     resolve(std::nullopt);
     m_heldModifiers = {};
     m_reply = std::move(reply);
-    m_kind = std::move(kind);
+    m_kind = kind;
     m_monitor = connect(&m_keyboard, &GlobalKeyboard::keyEvent, this, &ShortcutCapture::handleKeyEvent);
 }
 
-QCoro::Task<std::optional<ValueMap>> ShortcutCapture::capture(QString kind) {
+QCoro::Task<ShortcutCapture::Result> ShortcutCapture::capture(CaptureKind kind) {
     auto pending = std::make_shared<PendingAnswer>();
-    begin(std::move(kind), [pending](std::optional<ValueMap> answer) {
+    begin(kind, [pending](Result answer) {
         pending->answer = std::move(answer);
         pending->answered = true;
         if (const auto waiter = std::exchange(pending->waiter, nullptr)) waiter.resume();
@@ -57,12 +56,12 @@ QCoro::Task<std::optional<ValueMap>> ShortcutCapture::capture(QString kind) {
     co_return co_await awaiter;
 }
 
-void ShortcutCapture::resolve(std::optional<ValueMap> reply) {
+void ShortcutCapture::resolve(Result result) {
     disconnect(m_monitor);
     Reply pending = std::exchange(m_reply, nullptr);
     m_modifierCandidate.reset();
     m_heldModifiers = {};
-    if (pending) pending(std::move(reply));
+    if (pending) pending(std::move(result));
 }
 
 void ShortcutCapture::handleKeyEvent(const KeyboardEvent &event) {
@@ -103,22 +102,20 @@ void ShortcutCapture::finish(const KeyEvent &event) {
     }
     const auto binding = event.keyCode == KeyboardEvent::unmappedKeyCode ? std::nullopt : ShortcutKeys::fromEvent(event);
     if (!binding) {
-        resolve(ValueMap{{protocol::key::valid, false}, {protocol::key::message, u"Press one modifier key, a modified key, or an F-key."_s}});
+        resolve(protocol::ShortcutCaptureResult::refused(u"Press one modifier key, a modified key, or an F-key."_s));
         return;
     }
     finish(*binding);
 }
 
 void ShortcutCapture::finish(const ShortcutBinding &binding) {
-    const quint32 replacing = m_kind == u"note"_s ? quint32(HotKeyAction::note) : quint32(HotKeyAction::dictation);
+    const quint32 replacing = m_kind == CaptureKind::note ? quint32(HotKeyAction::note) : quint32(HotKeyAction::dictation);
     const ShortcutValidation validation = m_manager.validate(binding, replacing);
     if (!validation.isAccepted()) {
-        resolve(ValueMap{{protocol::key::valid, false}, {protocol::key::message, validation.message()}});
+        resolve(protocol::ShortcutCaptureResult::refused(validation.message()));
         return;
     }
-    ValueMap reply = binding.toMap();
-    reply.insert_or_assign(protocol::key::valid, true);
-    resolve(std::move(reply));
+    resolve(protocol::ShortcutCaptureResult::accepted(binding));
 }
 
 }  // namespace quillory::host

@@ -8,27 +8,29 @@
 
 namespace quillory::host {
 
-using namespace Qt::StringLiterals;
 namespace permission = protocol::permission;
-
-namespace {
-const QString authorized = u"authorized"_s;
-}
+using protocol::PermissionStatus;
 
 Permissions::Permissions(AudioInput &audioInput, SpeechRecognition &recognition, AccessibilityTrust &accessibility,
                          SettingsPages &settings)
     : m_audioInput(audioInput), m_recognition(recognition), m_accessibility(accessibility), m_settings(settings) {}
 
-QString Permissions::microphoneStatus() { return m_audioInput.hasInputDevice() ? authorized : u"denied"_s; }
+PermissionStatus Permissions::microphoneStatus() {
+    return m_audioInput.hasInputDevice() ? PermissionStatus::authorized : PermissionStatus::denied;
+}
 
-QString Permissions::speechStatus() { return m_recognition.isInstalled() ? authorized : u"restricted"_s; }
+PermissionStatus Permissions::speechStatus() {
+    return m_recognition.isInstalled() ? PermissionStatus::authorized : PermissionStatus::restricted;
+}
 
-QString Permissions::accessibilityStatus() { return m_accessibility.isTrusted() ? authorized : u"denied"_s; }
+PermissionStatus Permissions::accessibilityStatus() {
+    return m_accessibility.isTrusted() ? PermissionStatus::authorized : PermissionStatus::denied;
+}
 
 bool Permissions::requestPermission(const std::optional<QString> &kind) {
-    if (kind == permission::microphone) return microphoneStatus() == authorized;
-    if (kind == permission::speech) return speechStatus() == authorized;
-    if (kind == permission::accessibility) return accessibilityStatus() == authorized;
+    if (kind == permission::microphone) return microphoneStatus() == PermissionStatus::authorized;
+    if (kind == permission::speech) return speechStatus() == PermissionStatus::authorized;
+    if (kind == permission::accessibility) return accessibilityStatus() == PermissionStatus::authorized;
     return false;
 }
 

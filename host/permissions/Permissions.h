@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel/PermissionStatus.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,9 +22,9 @@ public:
     Permissions(AudioInput &audioInput, SpeechRecognition &recognition, AccessibilityTrust &accessibility,
                 SettingsPages &settings);
 
-    QString microphoneStatus();     // "authorized" or "denied"
-    QString speechStatus();         // "authorized" or "restricted"
-    QString accessibilityStatus();  // "authorized" or "denied"
+    protocol::PermissionStatus microphoneStatus();     // authorized or denied
+    protocol::PermissionStatus speechStatus();         // authorized or restricted
+    protocol::PermissionStatus accessibilityStatus();  // authorized or denied
 
     // Nothing here can be granted by asking: the answer is whether the kind is
     // granted now; false for an unknown kind or none.

@@ -191,10 +191,10 @@ TEST_P(LocalTranscriptionTest, TheLibrarysTranscriptOrItsFailureAndTheAudioIsKep
     const TranscriptionCase &row = GetParam();
     configure({{key::transcriptionModelId, Value(row.model)}, {key::styleId, Value(u"none"_s)}});
     library.answer(method::localModelTranscription, row.reply);
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     EXPECT_TRUE(recognition.requests.empty());  // no live recognizer for a local model
     input.feed(std::vector<qint16>(16'000, 300));
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
 
     const QString last = row.failure ? u"error"_s : u"complete"_s;
     const ValueMap end = waitForPhase(last);
@@ -256,7 +256,7 @@ struct InsertionCase {
     bool targetInFront;     // the dictation began with another application in front
     bool activationWorks;
     bool trustLost;         // accessibility went away during the recording
-    QString mode = u"dictation"_s;
+    CaptureKind mode = CaptureKind::dictation;
     bool inserted;
     QString hint;  // the sentence between the cleanup note and the timings
 };
@@ -279,10 +279,10 @@ TEST_P(InsertionTest, TheReportSaysWhetherTheTextWasTypedAndWhereItIsOtherwise) 
     EXPECT_EQ(complete.at(key::inserted).toBool(), row.inserted);
     EXPECT_EQ(text(complete, key::message),
               u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged."_s + row.hint +
-                  u" Transcription: "_s + QuilloryCoordinator::formatTiming(*complete.at(key::transcriptionDurationMs).toInt()) +
+                  u" Transcription: "_s + formatTiming(*complete.at(key::transcriptionDurationMs).toInt()) +
                   u" · LLM cleanup: 0ms."_s);
     EXPECT_EQ(syntheticKeyboard.chords.size(), row.inserted ? 1u : 0u);
-    if (row.targetInFront && row.mode == u"dictation"_s && !row.inserted) {
+    if (row.targetInFront && row.mode == CaptureKind::dictation && !row.inserted) {
         EXPECT_EQ(clipboard.text, u"pick up milk"_s);
     }
     EXPECT_TRUE(QFile::exists(text(complete, key::audioPath)));
@@ -303,15 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
                       .trustLost = false, .inserted = false,
                       .hint = u" Keep the destination text field focused and hold Left ⌘ to dictate."_s},
         InsertionCase{.name = "ANoteIsNeverTyped", .targetInFront = true, .activationWorks = true, .trustLost = false,
-                      .mode = u"note"_s, .inserted = false, .hint = QString()}),
+                      .mode = CaptureKind::note, .inserted = false, .hint = QString()}),
     quillory::test::CaseName());
 
 TEST_F(PipelineTest, TheLibraryGoneAfterTheRecordingLeavesTheAudioInPlace) {
     configure({{key::transcriptionModelId, Value(whisper)}});
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     input.feed(std::vector<qint16>(1'600, 100));
     library.disconnect();
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     ASSERT_TRUE(quillory::test::waitUntil([&] { return !coordinator.isProcessing(); }));
     EXPECT_EQ(recordings().size(), 1);
     EXPECT_FALSE(indicators.recording.visible);
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChooserTest,
                          quillory::test::CaseName());
 
 TEST_F(PipelineTest, ALateResultOfACancelledDictationChangesNothing) {
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     auto request = recognition.requests.back();
     coordinator.cancelRecording();
     request->answer(u"too late"_s, true);

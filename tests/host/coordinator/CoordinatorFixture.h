@@ -79,7 +79,7 @@ protected:
     }
 
     // A recording with the system recognizer that heard `transcript`, stopped by toggling.
-    void recordSystemSpeech(const QString &transcript, const QString &mode = u"dictation"_s) {
+    void recordSystemSpeech(const QString &transcript, CaptureKind mode = CaptureKind::dictation) {
         coordinator.toggle(mode);
         ASSERT_TRUE(coordinator.isRecording());
         input.feed(std::vector<qint16>(1'600, 100));

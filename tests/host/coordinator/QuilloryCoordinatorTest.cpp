@@ -21,7 +21,7 @@ struct PermissionCase {
     bool microphone = true;
     bool accessibilityTrusted = true;
     QString transcriptionModel = u"apple-speech"_s;
-    QString mode = u"dictation"_s;
+    CaptureKind mode = CaptureKind::dictation;
     bool automaticallyPaste = true;
     std::optional<QString> refusal;  // nothing: the recording starts
 };
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .refusal = u"Speech Recognition permission is required."_s},
         PermissionCase{.name = "AccessibilityMissingForAPastedDictation", .accessibilityTrusted = false,
                        .refusal = u"Accessibility permission is required to type into other apps. Allow Quillory, then try again."_s},
-        PermissionCase{.name = "AccessibilityNotNeededForANote", .accessibilityTrusted = false, .mode = u"note"_s},
+        PermissionCase{.name = "AccessibilityNotNeededForANote", .accessibilityTrusted = false, .mode = CaptureKind::note},
         PermissionCase{.name = "AccessibilityNotNeededWithoutAutomaticPaste", .accessibilityTrusted = false,
                        .automaticallyPaste = false}),
     quillory::test::CaseName());
@@ -79,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
 // -------------------------------------------------------- the state machine
 
 TEST_F(CoordinatorTest, AToggledDictationReportsItsStartPartialsAndStop) {
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     EXPECT_TRUE(indicators.recording.visible);
     EXPECT_EQ(indicators.recording.title, u"Listening"_s);
     EXPECT_EQ(indicators.recording.detail, u"Esc to cancel"_s);
     recognition.requests.back()->answer(u"hello there"_s, false);
     waitForEvents(2);
-    coordinator.toggle(u"dictation"_s);
-    coordinator.toggle(u"dictation"_s);  // stopping: ignored
+    coordinator.toggle(CaptureKind::dictation);
+    coordinator.toggle(CaptureKind::dictation);  // stopping: ignored
     EXPECT_EQ(indicators.recording.title, u"Polishing"_s);
     EXPECT_EQ(indicators.recording.detail, u"Please wait"_s);
     recognition.requests.back()->answer(u"hello there"_s, false);  // after the stop: not forwarded
@@ -109,18 +109,18 @@ TEST_F(CoordinatorTest, AToggledDictationReportsItsStartPartialsAndStop) {
 
 TEST_F(CoordinatorTest, StartMessagesFollowTheModeAndTheHeldShortcut) {
     struct Row {
-        QString mode;
+        CaptureKind mode;
         bool held;
         QString message;
         QString title;
         QString detail;
     };
     const Row rows[] = {
-        {u"dictation"_s, true, u"Listening… Release Left ⌘ to finish or press Esc to cancel."_s, u"Listening"_s,
+        {CaptureKind::dictation, true, u"Listening… Release Left ⌘ to finish or press Esc to cancel."_s, u"Listening"_s,
          u"Esc to cancel"_s},
-        {u"note"_s, true, u"Recording a voice note… Release ⇧⌘X to finish."_s, u"Recording note"_s,
+        {CaptureKind::note, true, u"Recording a voice note… Release ⇧⌘X to finish."_s, u"Recording note"_s,
          u"Release ⇧⌘X to finish"_s},
-        {u"note"_s, false, u"Recording a voice note… Use the Stop button to finish."_s, u"Recording note"_s,
+        {CaptureKind::note, false, u"Recording a voice note… Use the Stop button to finish."_s, u"Recording note"_s,
          u"Use Stop to finish"_s},
     };
     qsizetype count = 0;
@@ -152,13 +152,13 @@ TEST_F(CoordinatorTest, AHeldShortcutStopsOnlyOnItsOwnRelease) {
 TEST_F(CoordinatorTest, WhileProcessingAToggleReportsProcessingOnceAndAHeldShortcutIsIgnored) {
     configure({{key::transcriptionModelId, Value(u"whisper-large-v3-turbo-q5"_s)}});
     library.hold(method::localModelTranscription);
-    coordinator.toggle(u"dictation"_s);
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
+    coordinator.toggle(CaptureKind::dictation);
     waitForPhase(u"transcribing"_s);
     ASSERT_TRUE(quillory::test::waitUntil([&] { return !library.callsOf(method::localModelTranscription).isEmpty(); }));
     const qsizetype before = events().size();
 
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     coordinator.handleHotKey({HotKeyAction::dictation, true});
     call(method::stopRecording);
     call(method::cancelRecording);
@@ -191,7 +191,7 @@ TEST_F(CoordinatorTest, EscapeCancelsADictationDeletesItsAudioAndNothingFollows)
 }
 
 TEST_F(CoordinatorTest, ANoteCannotBeCancelled) {
-    coordinator.toggle(u"note"_s);
+    coordinator.toggle(CaptureKind::note);
     coordinator.handleHotKey({HotKeyAction::escapeWhileRecording, true});
     call(method::cancelRecording);
     EXPECT_TRUE(coordinator.isRecording());
@@ -213,7 +213,7 @@ TEST_F(CoordinatorTest, TheRecordingLimitStopsAHeldDictationAndItsLaterReleaseCh
 TEST_F(CoordinatorTest, TheLimitMessageNamesTheRecordingsOwnModel) {
     configure({{key::transcriptionModelId, Value(u"parakeet-tdt-0.6b-v3-coreml"_s)}});
     library.hold(method::localModelTranscription);
-    coordinator.toggle(u"note"_s);
+    coordinator.toggle(CaptureKind::note);
     configure({{key::transcriptionModelId, Value(u"apple-speech"_s)}});  // frozen at the start
     EXPECT_EQ(text(waitForPhase(u"transcribing"_s), key::message),
               u"The 1-minute recording limit was reached. Preparing audio for Parakeet…"_s);
@@ -222,7 +222,7 @@ TEST_F(CoordinatorTest, TheLimitMessageNamesTheRecordingsOwnModel) {
 
 TEST_F(CoordinatorTest, ARecorderThatCannotStartReportsItsErrorAndReturnsToIdle) {
     input.failsToStart = true;
-    EXPECT_FALSE(coordinator.startRecording(u"dictation"_s, false));
+    EXPECT_FALSE(coordinator.startRecording(CaptureKind::dictation, false));
     waitForEvents(2);
     ASSERT_EQ(phases(), (QStringList{u"recording"_s, u"error"_s}));
     EXPECT_FALSE(text(events().back(), key::message).isEmpty());
@@ -232,7 +232,7 @@ TEST_F(CoordinatorTest, ARecorderThatCannotStartReportsItsErrorAndReturnsToIdle)
 }
 
 TEST_F(CoordinatorTest, TerminationTearsTheCaptureDownSilentlyAndWaitsForTheLibrary) {
-    coordinator.toggle(u"dictation"_s);
+    coordinator.toggle(CaptureKind::dictation);
     input.feed(std::vector<qint16>(800, 1));
     library.hold(method::prepareForTermination);
     bool completed = false;
@@ -287,7 +287,7 @@ TEST_F(CoordinatorTest, ConfigureTakesEachKeyOnItsOwnAndTheShortcutsOnlyAsAPair)
 
     // Automatic paste is still on: without accessibility a dictation is refused.
     accessibility.trusted = false;
-    EXPECT_FALSE(coordinator.startRecording(u"dictation"_s, false));
+    EXPECT_FALSE(coordinator.startRecording(CaptureKind::dictation, false));
 }
 
 struct MissingPathCase {
@@ -453,7 +453,7 @@ TEST(FormatTimingTest, MillisecondsUpTo999ThenSecondsWithTwoDecimals) {
                                                {1000, u"1.00s"_s},     {1234, u"1.23s"_s},    {2346, u"2.35s"_s},
                                                {61234, u"61.23s"_s}};
     for (const auto &[milliseconds, expected] : rows) {
-        EXPECT_EQ(QuilloryCoordinator::formatTiming(milliseconds), expected) << milliseconds;
+        EXPECT_EQ(formatTiming(milliseconds), expected) << milliseconds;
     }
 }
 

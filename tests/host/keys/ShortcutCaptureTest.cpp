@@ -41,8 +41,8 @@ protected:
         }
         const ValueMap *arguments = call.arguments.toMap();
         const auto kind = arguments ? valueAt(*arguments, protocol::key::kind).toText() : std::nullopt;
-        const std::optional<ValueMap> result = co_await capture.capture(kind.value_or(u"dictation"_s));
-        co_return result ? Value(*result) : Value();
+        const ShortcutCapture::Result result = co_await capture.capture(captureKindFromStorage(kind.value_or(u"dictation"_s)));
+        co_return result ? Value(result->toMap()) : Value();
     }
 
     // Starts a capture from the library's side; returns once the program listens.

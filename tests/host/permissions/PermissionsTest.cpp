@@ -29,15 +29,15 @@ protected:
 };
 
 TEST_F(PermissionsTest, EachStatusFollowsTheSystemAnewOnEveryQuestion) {
-    EXPECT_EQ(permissions.microphoneStatus(), u"authorized"_s);
-    EXPECT_EQ(permissions.speechStatus(), u"authorized"_s);
-    EXPECT_EQ(permissions.accessibilityStatus(), u"authorized"_s);
+    EXPECT_EQ(permissions.microphoneStatus(), protocol::PermissionStatus::authorized);
+    EXPECT_EQ(permissions.speechStatus(), protocol::PermissionStatus::authorized);
+    EXPECT_EQ(permissions.accessibilityStatus(), protocol::PermissionStatus::authorized);
     input.deviceExists = false;
     recognition.installed = false;
     accessibility.trusted = false;
-    EXPECT_EQ(permissions.microphoneStatus(), u"denied"_s);
-    EXPECT_EQ(permissions.speechStatus(), u"restricted"_s);
-    EXPECT_EQ(permissions.accessibilityStatus(), u"denied"_s);
+    EXPECT_EQ(permissions.microphoneStatus(), protocol::PermissionStatus::denied);
+    EXPECT_EQ(permissions.speechStatus(), protocol::PermissionStatus::restricted);
+    EXPECT_EQ(permissions.accessibilityStatus(), protocol::PermissionStatus::denied);
 }
 
 struct Request {
