@@ -19,14 +19,28 @@ function(quillory_configure_target target)
   endif()
 endfunction()
 
-# Headers nearly every file of a target includes, compiled once per target:
-# Qt's, QCoro's and the JSON library's templates dominate the build's time.
-# Extra headers (ARGN) join the list; a header forced in with -include instead
-# would come before the precompiled one and keep GCC from using it.
+# Headers nearly every file includes, compiled once for the whole build: Qt's,
+# QCoro's and the JSON library's templates dominate its time. The project's
+# code reuses one precompiled header (quillory_code_pch) and the tests another
+# (quillory_test_pch, with GoogleTest's), so each is compiled once rather than
+# once per target. GCC takes a precompiled header only when it was compiled
+# with the same options (-Winvalid-pch and -Werror make a mismatch a build
+# error); every target is configured alike for that. A header forced in with
+# -include instead would come before the precompiled one and keep GCC from
+# using it.
+set(QUILLORY_PRECOMPILED_HEADERS
+  <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList>
+  <qcoro/qcorotask.h> <nlohmann/json.hpp>
+  <functional> <map> <memory> <optional> <vector>)
+
+function(quillory_add_code_pch)
+  add_library(quillory_code_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp")
+  target_link_libraries(quillory_code_pch PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+  set_target_properties(quillory_code_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  quillory_configure_target(quillory_code_pch)
+  target_precompile_headers(quillory_code_pch PRIVATE ${QUILLORY_PRECOMPILED_HEADERS})
+endfunction()
+
 function(quillory_precompile_headers target)
-  target_precompile_headers(${target} PRIVATE
-    <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList>
-    <qcoro/qcorotask.h> <nlohmann/json.hpp>
-    <functional> <map> <memory> <optional> <vector>
-    ${ARGN})
+  target_precompile_headers(${target} REUSE_FROM quillory_code_pch)
 endfunction()

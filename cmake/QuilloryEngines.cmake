@@ -5,6 +5,22 @@
 set(QUILLORY_WHISPER_PREFIX "" CACHE PATH "Install prefix of the pinned whisper.cpp build")
 set(QUILLORY_LLAMA_PREFIX "" CACHE PATH "Install prefix of the pinned llama.cpp server build")
 
+# A configure without the prefixes (a preset run by hand) asks scripts/engines
+# for them, as scripts/build does: the first run builds the engines, later ones
+# answer at once.
+if(NOT QUILLORY_WHISPER_PREFIX OR NOT QUILLORY_LLAMA_PREFIX)
+  message(STATUS "Finding the inference engines with scripts/engines (the first time builds them)")
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/engines" all
+                  OUTPUT_VARIABLE quillory_engines RESULT_VARIABLE quillory_engines_status)
+  if(NOT quillory_engines_status EQUAL 0)
+    message(FATAL_ERROR "scripts/engines failed (${quillory_engines_status})")
+  endif()
+  string(REGEX MATCH "WHISPER_PREFIX=([^\n]*)" quillory_match "${quillory_engines}")
+  set(QUILLORY_WHISPER_PREFIX "${CMAKE_MATCH_1}" CACHE PATH "Install prefix of the pinned whisper.cpp build" FORCE)
+  string(REGEX MATCH "LLAMA_PREFIX=([^\n]*)" quillory_match "${quillory_engines}")
+  set(QUILLORY_LLAMA_PREFIX "${CMAKE_MATCH_1}" CACHE PATH "Install prefix of the pinned llama.cpp server build" FORCE)
+endif()
+
 foreach(required IN ITEMS
     "${QUILLORY_WHISPER_PREFIX}/include/whisper.h"
     "${QUILLORY_WHISPER_PREFIX}/lib/libwhisper.a"
