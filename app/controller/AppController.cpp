@@ -61,8 +61,6 @@ ModelHostOperations hostOperationsThrough(NativeBridge *bridge) {
     };
 }
 
-bool isAuthorized(const QString &status) { return status == u"authorized"; }
-
 }  // namespace
 
 AppController::AppController(BinaryMessenger *messenger, AppControllerOptions options, QObject *parent)
@@ -84,9 +82,10 @@ AppController::AppController(BinaryMessenger *messenger, AppControllerOptions op
 
     connect(m_models.get(), &ModelManager::changed, this, &AppController::notifyUnlessTerminating);
     connect(m_downloads.get(), &DownloadManager::changed, this, &AppController::notifyUnlessTerminating);
-    m_bridge->setLocalCleanupHandler([this](ValueMap arguments) { return handleLocalCleanup(std::move(arguments)); });
+    m_bridge->setLocalCleanupHandler(
+        [this](protocol::LocalCleanupRequest request) { return handleLocalCleanup(std::move(request)); });
     m_bridge->setLocalTranscriptionHandler(
-        [this](ValueMap arguments) { return handleLocalTranscription(std::move(arguments)); });
+        [this](protocol::LocalTranscriptionRequest request) { return handleLocalTranscription(std::move(request)); });
     m_bridge->setTerminationHandler([this] { return prepareForTermination(); });
 }
 
@@ -178,8 +177,8 @@ bool AppController::isBusy() const { return m_capture->isBusy(); }
 bool AppController::isRecording() const { return m_capture->isRecording(); }
 
 bool AppController::capturePermissionsReady() const {
-    if (!isAuthorized(m_permissions.microphone)) return false;
-    return m_settings.transcriptionModelId != kSystemSpeech || isAuthorized(m_permissions.speech);
+    if (!m_permissions.microphoneReady()) return false;
+    return m_settings.transcriptionModelId != kSystemSpeech || m_permissions.speechReady();
 }
 
 std::chrono::milliseconds AppController::totalAudio() const {
@@ -661,8 +660,9 @@ QCoro::Task<> AppController::refreshPermissions() {
         if (!self) co_return;
         const PermissionSnapshot previous = m_permissions;
         m_permissions = snapshot;
-        const auto granted = [](const QString &before, const QString &after) {
-            return !isAuthorized(before) && isAuthorized(after);
+        const auto granted = [](PermissionSnapshot::Status before, PermissionSnapshot::Status after) {
+            const auto authorized = PermissionSnapshot::Status::authorized;
+            return before != authorized && after == authorized;
         };
         if (!m_onboardingComplete && (granted(previous.microphone, snapshot.microphone) ||
                                       granted(previous.speech, snapshot.speech) ||

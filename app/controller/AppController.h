@@ -182,11 +182,11 @@ private:
     QCoro::Task<> reloadTranscriptionEngine(QString modelId);
     void startDetached(QCoro::Task<> task, const char *what);
 
-    // The program's requests for local work: the reply maps, and the work itself.
-    QCoro::Task<ValueMap> handleLocalTranscription(ValueMap arguments);
-    QCoro::Task<ValueMap> handleLocalCleanup(ValueMap arguments);
-    QCoro::Task<ValueMap> transcribeLocally(ValueMap arguments);
-    QCoro::Task<ValueMap> cleanLocally(ValueMap arguments);
+    // The program's requests for local work: the replies, and the work itself.
+    QCoro::Task<protocol::LocalTranscriptionReply> handleLocalTranscription(protocol::LocalTranscriptionRequest request);
+    QCoro::Task<protocol::LocalCleanupReply> handleLocalCleanup(protocol::LocalCleanupRequest request);
+    QCoro::Task<protocol::LocalTranscriptionReply> transcribeLocally(protocol::LocalTranscriptionRequest request);
+    QCoro::Task<protocol::LocalCleanupReply> cleanLocally(protocol::LocalCleanupRequest request);
 
     AppControllerOptions m_options;
     // The parts are shared with the shutdown, which keeps them alive until it
