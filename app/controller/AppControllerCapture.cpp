@@ -49,7 +49,7 @@ QCoro::Task<LocalTranscriptionReply> AppController::transcribeLocally(LocalTrans
         throw StateError(u"The selected transcription model changed during transcription."_s);
     }
     if (request.audioPath.isEmpty()) throw ArgumentError(u"No recorded audio was provided."_s);
-    const auto model = catalogEntry(*modelId);
+    const auto model = m_selection->catalogEntry(*modelId);
     if (!model || model->purpose != ModelPurpose::transcription) {
         throw StateError(u"The selected transcription model is unavailable."_s);
     }
@@ -65,7 +65,7 @@ QCoro::Task<LocalCleanupReply> AppController::cleanLocally(LocalCleanupRequest r
     if (m_terminating) throw StateError(kShuttingDown);
     const std::optional<QString> modelId = request.modelId;
     if (modelId != m_settings.cleanupModelId) throw StateError(u"The selected local model changed during cleanup."_s);
-    const auto model = catalogEntry(*modelId);
+    const auto model = m_selection->catalogEntry(*modelId);
     if (!model) throw StateError(u"The selected local model is not in the catalog."_s);
     const QString path = co_await m_models->installedPath(*modelId);
     if (!self) throw StateError(kShuttingDown);
@@ -92,7 +92,7 @@ QCoro::Task<> AppController::toggleCapture(CaptureKind kind) {
     if (capturePermissionsReady()) {
         QPointer<AppController> self(this);
         m_capture->beginCapture(kind);
-        startDetached(preloadSelectedModels(), "Preloading failed:");
+        startDetached(m_selection->preloadSelected(), "Preloading failed:");
         co_await syncNativeConfiguration();
         if (!self) co_return;
         co_await m_bridge->toggleRecording(kind);
