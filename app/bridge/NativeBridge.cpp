@@ -2,6 +2,8 @@
 
 #include "channel/Errors.h"
 #include "channel/NativeProtocol.h"
+#include "channel/ShortcutCaptureResult.h"
+#include "channel/TranscribeWithParakeetArguments.h"
 
 #include <QPointer>
 
@@ -12,9 +14,7 @@ using namespace protocol;
 
 namespace {
 
-ValueMap unavailable(const QString &service) {
-    return protocol::LocalWorkReply::failure(u"The local "_s + service + u" service is unavailable."_s);
-}
+QString unavailable(const QString &service) { return u"The local "_s + service + u" service is unavailable."_s; }
 
 [[noreturn]] void unexpectedReply(const QString &method, const Value &reply, const QString &expected) {
     throw FormatException(u"The host answered "_s + method + u" with "_s + Value::kindName(reply.kind())
@@ -88,14 +88,13 @@ QCoro::Task<ShortcutValidationResult> NativeBridge::captureShortcut(CaptureKind 
     const Value reply = co_await invoke(method::captureShortcut, std::move(arguments));
     if (reply.isNull()) co_return ShortcutValidationResult::cancelled();
     if (!reply.isMap()) unexpectedReply(method::captureShortcut, reply, u"a result map"_s);
-    const ValueMap &result = *reply.toMap();
-    if (valueAt(result, key::valid).toBool().value_or(false)) {
+    const auto result = ShortcutCaptureResult::fromMap(*reply.toMap());
+    if (result.valid) {
         const ShortcutBinding fallback =
             kind == CaptureKind::note ? ShortcutBinding::defaultNote() : ShortcutBinding::defaultDictation();
-        co_return ShortcutValidationResult::accepted(ShortcutBinding::fromMap(result, fallback));
+        co_return ShortcutValidationResult::accepted(result.binding.value_or(fallback));
     }
-    co_return ShortcutValidationResult::refused(
-        valueAt(result, key::message).toText().value_or(u"That shortcut cannot be registered."_s));
+    co_return ShortcutValidationResult::refused(result.message.value_or(u"That shortcut cannot be registered."_s));
 }
 
 QCoro::Task<> NativeBridge::cancelShortcutCapture() {
@@ -170,8 +169,8 @@ QCoro::Task<> NativeBridge::unloadParakeetModel() {
 }
 
 QCoro::Task<QString> NativeBridge::transcribeWithParakeet(QString modelPath, QString audioPath, QString language) {
-    ValueMap arguments{{key::modelPath, modelPath}, {key::audioPath, audioPath}, {key::language, language}};
-    const Value reply = co_await invoke(method::transcribeWithParakeet, std::move(arguments));
+    const TranscribeWithParakeetArguments arguments{modelPath, audioPath, language};
+    const Value reply = co_await invoke(method::transcribeWithParakeet, arguments.toMap());
     if (reply.isNull()) co_return QString();
     if (!reply.isText()) unexpectedReply(method::transcribeWithParakeet, reply, u"a transcript"_s);
     co_return reply.toText()->trimmed();
@@ -196,14 +195,18 @@ QCoro::Task<Value> NativeBridge::handleHostCall(MethodCall call) {
         co_return Value();
     }
     if (call.method == method::localModelCleanup && arguments) {
-        const LocalWorkHandler handler = m_cleanupHandler;
-        if (!handler) co_return unavailable(u"cleanup"_s);
-        co_return co_await handler(*arguments);
+        const LocalCleanupHandler handler = m_cleanupHandler;
+        if (!handler) co_return LocalCleanupReply::failed(unavailable(u"cleanup"_s)).toMap();
+        LocalCleanupRequest request = LocalCleanupRequest::fromMap(*arguments);
+        const LocalCleanupReply reply = co_await handler(std::move(request));
+        co_return reply.toMap();
     }
     if (call.method == method::localModelTranscription && arguments) {
-        const LocalWorkHandler handler = m_transcriptionHandler;
-        if (!handler) co_return unavailable(u"transcription"_s);
-        co_return co_await handler(*arguments);
+        const LocalTranscriptionHandler handler = m_transcriptionHandler;
+        if (!handler) co_return LocalTranscriptionReply::failed(unavailable(u"transcription"_s)).toMap();
+        LocalTranscriptionRequest request = LocalTranscriptionRequest::fromMap(*arguments);
+        const LocalTranscriptionReply reply = co_await handler(std::move(request));
+        co_return reply.toMap();
     }
     if (call.method == method::prepareForTermination) {
         const TerminationHandler handler = m_terminationHandler;

@@ -4,6 +4,10 @@
 #include "bridge/PermissionSnapshot.h"
 #include "bridge/ShortcutValidationResult.h"
 #include "channel/CaptureKind.h"
+#include "channel/LocalCleanupReply.h"
+#include "channel/LocalCleanupRequest.h"
+#include "channel/LocalTranscriptionReply.h"
+#include "channel/LocalTranscriptionRequest.h"
 #include "channel/MethodChannel.h"
 #include "preferences/AppSettings.h"
 #include "styles/CleanupStyle.h"
@@ -24,8 +28,10 @@ class NativeBridge : public QObject {
     Q_OBJECT
 
 public:
-    // Answers "localModelCleanup" / "localModelTranscription" with a success or failure map.
-    using LocalWorkHandler = std::function<QCoro::Task<ValueMap>(ValueMap)>;
+    // Answer "localModelCleanup" and "localModelTranscription" with a success or a failure.
+    using LocalCleanupHandler = std::function<QCoro::Task<protocol::LocalCleanupReply>(protocol::LocalCleanupRequest)>;
+    using LocalTranscriptionHandler =
+        std::function<QCoro::Task<protocol::LocalTranscriptionReply>(protocol::LocalTranscriptionRequest)>;
     using TerminationHandler = std::function<QCoro::Task<>()>;
     using ProgressCallback = std::function<void(double)>;
 
@@ -55,8 +61,8 @@ public:
     // The transcript without surrounding white space.
     QCoro::Task<QString> transcribeWithParakeet(QString modelPath, QString audioPath, QString language);
 
-    void setLocalCleanupHandler(LocalWorkHandler handler) { m_cleanupHandler = std::move(handler); }
-    void setLocalTranscriptionHandler(LocalWorkHandler handler) { m_transcriptionHandler = std::move(handler); }
+    void setLocalCleanupHandler(LocalCleanupHandler handler) { m_cleanupHandler = std::move(handler); }
+    void setLocalTranscriptionHandler(LocalTranscriptionHandler handler) { m_transcriptionHandler = std::move(handler); }
     void setTerminationHandler(TerminationHandler handler) { m_terminationHandler = std::move(handler); }
     // Later host requests get the "unavailable" replies.
     void clearHandlers();
@@ -73,8 +79,8 @@ private:
     QCoro::Task<Value> invoke(QString method, Value arguments = Value());
 
     MethodChannel *m_channel;
-    LocalWorkHandler m_cleanupHandler;
-    LocalWorkHandler m_transcriptionHandler;
+    LocalCleanupHandler m_cleanupHandler;
+    LocalTranscriptionHandler m_transcriptionHandler;
     TerminationHandler m_terminationHandler;
     ProgressCallback m_progressCallback;
     quint64 m_progressOwner = 0;

@@ -9,8 +9,6 @@
 #include "controller/LocalEngines.h"
 #include "history/HistorySearch.h"
 #include "history/HistoryStore.h"
-#include "inference/LlamaLocalCleanupEngine.h"
-#include "inference/TranscriptionEngine.h"
 #include "models/DownloadManager.h"
 #include "models/JsonFileDownloadQueueStore.h"
 #include "models/ModelManager.h"
@@ -31,7 +29,6 @@ namespace quillory {
 namespace {
 
 const QString kSystemSpeech = protocol::id::systemSpeechModel;
-const QString kSystemCleanup = protocol::id::systemCleanupModel;
 
 QCoro::Task<std::optional<qint64>> hostAvailableStorage(NativeBridge *bridge, QString path) {
     co_return co_await bridge->availableStorage(std::move(path));
@@ -61,8 +58,6 @@ ModelHostOperations hostOperationsThrough(NativeBridge *bridge) {
     };
 }
 
-bool isAuthorized(const QString &status) { return status == u"authorized"; }
-
 }  // namespace
 
 AppController::AppController(BinaryMessenger *messenger, AppControllerOptions options, QObject *parent)
@@ -81,12 +76,15 @@ AppController::AppController(BinaryMessenger *messenger, AppControllerOptions op
     m_downloads = std::make_shared<DownloadManager>(
         *m_models, std::make_unique<JsonFileDownloadQueueStore>(
                        [models] { return models->layout().queueFile(); }));
+    ModelSelection::Owner &selectionOwner = *this;
+    m_selection = std::make_unique<ModelSelection>(selectionOwner, *m_models, *m_engines, *m_downloads);
 
     connect(m_models.get(), &ModelManager::changed, this, &AppController::notifyUnlessTerminating);
     connect(m_downloads.get(), &DownloadManager::changed, this, &AppController::notifyUnlessTerminating);
-    m_bridge->setLocalCleanupHandler([this](ValueMap arguments) { return handleLocalCleanup(std::move(arguments)); });
+    m_bridge->setLocalCleanupHandler(
+        [this](protocol::LocalCleanupRequest request) { return handleLocalCleanup(std::move(request)); });
     m_bridge->setLocalTranscriptionHandler(
-        [this](ValueMap arguments) { return handleLocalTranscription(std::move(arguments)); });
+        [this](protocol::LocalTranscriptionRequest request) { return handleLocalTranscription(std::move(request)); });
     m_bridge->setTerminationHandler([this] { return prepareForTermination(); });
 }
 
@@ -147,28 +145,12 @@ CleanupStyle AppController::selectedStyle() const {
     return *findBuiltInCleanupStyle(u"none"_s);
 }
 
-std::optional<LocalModelDescriptor> AppController::catalogEntry(const QString &id) const {
-    const LocalModelDescriptor *descriptor = m_models->descriptor(id);
-    return descriptor ? std::optional(*descriptor) : std::nullopt;
-}
+std::optional<LocalModelDescriptor> AppController::selectedLocalModel() const { return m_selection->cleanupModel(); }
 
-bool AppController::isInstalled(const QString &id) const {
-    return m_models->descriptor(id) && m_models->model(id).state == ModelInstallState::downloaded;
-}
-
-std::optional<LocalModelDescriptor> AppController::selectedLocalModel() const {
-    const auto model = catalogEntry(m_settings.cleanupModelId);
-    return model && model->purpose == ModelPurpose::cleanup ? model : std::nullopt;
-}
-
-QString AppController::selectedCleanupModelName() const {
-    const auto model = selectedLocalModel();
-    return model ? model->displayName : u"Apple Intelligence"_s;
-}
+QString AppController::selectedCleanupModelName() const { return m_selection->cleanupModelName(); }
 
 std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() const {
-    const auto model = catalogEntry(m_settings.transcriptionModelId);
-    return model && model->purpose == ModelPurpose::transcription ? model : std::nullopt;
+    return m_selection->transcriptionModel();
 }
 
 bool AppController::cleanupDisabled() const { return m_settings.selectedStyleId == u"none"; }
@@ -178,8 +160,8 @@ bool AppController::isBusy() const { return m_capture->isBusy(); }
 bool AppController::isRecording() const { return m_capture->isRecording(); }
 
 bool AppController::capturePermissionsReady() const {
-    if (!isAuthorized(m_permissions.microphone)) return false;
-    return m_settings.transcriptionModelId != kSystemSpeech || isAuthorized(m_permissions.speech);
+    if (!m_permissions.microphoneReady()) return false;
+    return m_settings.transcriptionModelId != kSystemSpeech || m_permissions.speechReady();
 }
 
 std::chrono::milliseconds AppController::totalAudio() const {
@@ -236,32 +218,14 @@ QCoro::Task<> AppController::indexEntriesInBackground() {
     if (!m_totalWords) m_totalWords = words;
 }
 
-QList<ManagedLocalModel> AppController::cleanupModels() const {
-    QList<ManagedLocalModel> models;
-    for (const ManagedLocalModel &model : m_models->models()) {
-        if (model.descriptor.purpose == ModelPurpose::cleanup) models << model;
-    }
-    return models;
-}
+QList<ManagedLocalModel> AppController::cleanupModels() const { return m_selection->modelsFor(ModelPurpose::cleanup); }
 
 QList<ManagedLocalModel> AppController::transcriptionModels() const {
-    QList<ManagedLocalModel> models;
-    for (const ManagedLocalModel &model : m_models->models()) {
-        if (model.descriptor.purpose != ModelPurpose::transcription) continue;
-        if (model.descriptor.modelId == kWhisperModelId && !m_config.showWhisperModelInSettings) continue;
-        models << model;
-    }
-    return models;
+    return m_selection->modelsFor(ModelPurpose::transcription);
 }
 
 QList<ManagedLocalModel> AppController::transcriptionAccelerators() const {
-    QList<ManagedLocalModel> models;
-    for (const ManagedLocalModel &model : m_models->models()) {
-        if (model.descriptor.purpose != ModelPurpose::transcriptionAcceleration) continue;
-        if (model.descriptor.modelId == kWhisperEncoderModelId && !m_config.showWhisperCoreMlEncoderInSettings) continue;
-        models << model;
-    }
-    return models;
+    return m_selection->modelsFor(ModelPurpose::transcriptionAcceleration);
 }
 
 // ---- start-up
@@ -335,7 +299,7 @@ QCoro::Task<> AppController::runInitialization() {
     }
     co_await syncNativeConfiguration();
     if (!self) co_return;
-    startDetached(preloadSelectedModels(), "Preloading failed:");
+    startDetached(m_selection->preloadSelected(), "Preloading failed:");
 }
 
 void AppController::normalizeStoredSettings(bool *mustSave) {
@@ -343,60 +307,11 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
     const bool styleExists = std::any_of(m_styles.cbegin(), m_styles.cend(),
                                          [&](const CleanupStyle &style) { return style.id == settings.selectedStyleId; });
     if (!styleExists) settings.selectedStyleId = u"clear"_s;  // in memory only
-
-    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m") {
-        settings.cleanupModelId = kSystemCleanup;
-        *mustSave = true;
-    }
-    if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
-        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kSystemCleanup;
-        *mustSave = true;
-    }
-    if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
-        settings.cleanupModelId = kSystemCleanup;
-        *mustSave = true;
-    }
-    if (settings.transcriptionModelId != kSystemSpeech && !isInstalled(settings.transcriptionModelId)) {
-        settings.transcriptionModelId = kSystemSpeech;
-        *mustSave = true;
-    }
+    if (m_selection->repair(settings)) *mustSave = true;
 }
 
 QCoro::Task<> AppController::syncNativeConfiguration() {
     co_await m_bridge->configure(selectedStyle(), m_settings, selectedCleanupModelName());
-}
-
-QCoro::Task<> AppController::preloadSelectedModels() {
-    auto cleanup = preloadSelectedCleanupModel();
-    auto transcription = preloadSelectedTranscriptionModel();
-    co_await awaitBoth(std::move(cleanup), std::move(transcription));
-}
-
-QCoro::Task<> AppController::preloadSelectedCleanupModel() {
-    const auto model = selectedLocalModel();
-    if (!model) co_return;
-    QPointer<AppController> self(this);
-    try {
-        const QString path = co_await m_models->installedPath(model->modelId);
-        if (!self) co_return;
-        co_await m_engines->cleanup().load(*model, path);
-    } catch (const std::exception &) {
-        // A model that does not preload loads again on first use, with its error then.
-    }
-}
-
-QCoro::Task<> AppController::preloadSelectedTranscriptionModel() {
-    const auto model = selectedTranscriptionModel();
-    if (!model) co_return;
-    QPointer<AppController> self(this);
-    try {
-        const QString path = co_await m_models->installedPath(model->modelId);
-        if (!self || m_terminating) co_return;
-        co_await m_engines->useTranscriptionEngine(model->modelId).preload(path);
-        if (self) m_engines->setTranscriptionLoaded(true);
-    } catch (const std::exception &) {
-        // As above: the first transcription reports the failure.
-    }
 }
 
 // ---- settings and styles
@@ -462,153 +377,17 @@ QCoro::Task<> AppController::deleteStyle(CleanupStyle style) {
 
 // ---- models
 
-QCoro::Task<> AppController::whileActivating(QString activatingId, Step step, QString argument) {
-    QPointer<AppController> self(this);
-    m_activatingModelId = activatingId;
-    notify();
-    try {
-        co_await (this->*step)(argument);
-    } catch (const std::exception &) {
-        if (self) {
-            m_activatingModelId.reset();
-            notifyUnlessTerminating();
-        }
-        throw;
-    }
-    if (!self) co_return;
-    m_activatingModelId.reset();
-    notifyUnlessTerminating();
-}
-
-QCoro::Task<> AppController::activateModel(QString id) {
-    if (id != kSystemCleanup) {
-        try {
-            const auto model = catalogEntry(id);
-            if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
-            if (!isInstalled(id)) throw StateError(model->displayName + u" must be installed before use."_s);
-        } catch (const std::exception &) {
-            notifyUnlessTerminating();
-            throw;
-        }
-    }
-    co_await whileActivating(id, &AppController::switchCleanupModel, id);
-}
-
-QCoro::Task<> AppController::switchCleanupModel(QString id) {
-    QPointer<AppController> self(this);
-    if (const auto model = catalogEntry(id); model && id != kSystemCleanup) {
-        const QString path = co_await m_models->installedPath(id);
-        if (!self) co_return;
-        co_await m_engines->cleanup().load(*model, path);
-    } else {
-        co_await m_engines->cleanup().unload();
-    }
-    if (!self) co_return;
-    AppSettings settings = m_settings;
-    settings.cleanupModelId = id;
-    if (settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
-    co_await saveAndSync(settings);
-}
+QCoro::Task<> AppController::activateModel(QString id) { co_await m_selection->activateCleanupModel(std::move(id)); }
 
 QCoro::Task<> AppController::activateTranscriptionModel(QString id) {
-    co_await whileActivating(id, &AppController::switchTranscriptionModel, id);
+    co_await m_selection->activateTranscriptionModel(std::move(id));
 }
 
-QCoro::Task<> AppController::switchTranscriptionModel(QString id) {
-    QPointer<AppController> self(this);
-    const QString currentId = m_settings.transcriptionModelId;
-    TranscriptionEngine *current = currentId == kSystemSpeech ? nullptr : &m_engines->transcriptionEngine(currentId);
-    if (id == kSystemSpeech) {
-        if (current) {
-            m_engines->useTranscriptionEngine(currentId);
-            co_await current->unload();
-            if (!self) co_return;
-        }
-        m_engines->setTranscriptionLoaded(false);
-    } else {
-        const auto model = catalogEntry(id);
-        if (!model || model->purpose != ModelPurpose::transcription) {
-            throw ArgumentError(u"Unknown transcription model (id): "_s + id);
-        }
-        if (!isInstalled(id)) throw StateError(model->displayName + u" must be downloaded before use."_s);
-        TranscriptionEngine *next = &m_engines->transcriptionEngine(id);
-        if (current && current != next && currentId != id) {
-            co_await current->unload();
-            if (!self) co_return;
-            m_engines->setTranscriptionLoaded(false);
-        }
-        const QString path = co_await m_models->installedPath(id);
-        if (!self) co_return;
-        m_engines->useTranscriptionEngine(id);
-        co_await next->preload(path);
-        if (!self) co_return;
-        m_engines->setTranscriptionLoaded(true);
-    }
-    AppSettings settings = m_settings;
-    settings.transcriptionModelId = id;
-    if (id == kParakeetModelId && settings.transcriptionLanguage == u"zh") settings.transcriptionLanguage = u"auto"_s;
-    co_await saveAndSync(settings);
-}
-
-QCoro::Task<> AppController::downloadModel(QString id) {
-    QPointer<AppController> self(this);
-    const auto model = catalogEntry(id);
-    const bool accelerator = model && model->purpose == ModelPurpose::transcriptionAcceleration;
-    if (accelerator && (!model->parentModelId || !isInstalled(*model->parentModelId))) {
-        throw StateError(u"Download Whisper Large-v3-Turbo Q5 before its Core ML accelerator."_s);
-    }
-    co_await m_downloads->enqueue(id);
-    if (!self) co_return;
-    if (accelerator && model->parentModelId == m_settings.transcriptionModelId) {
-        co_await reloadSelectedTranscriptionModel(id);
-    }
-}
-
-QCoro::Task<> AppController::reloadSelectedTranscriptionModel(QString acceleratorId) {
-    const auto model = selectedTranscriptionModel();
-    if (!model) co_return;
-    co_await whileActivating(acceleratorId, &AppController::reloadTranscriptionEngine, model->modelId);
-}
-
-QCoro::Task<> AppController::reloadTranscriptionEngine(QString modelId) {
-    QPointer<AppController> self(this);
-    TranscriptionEngine &engine = m_engines->useTranscriptionEngine(modelId);
-    co_await engine.unload();
-    if (!self) co_return;
-    m_engines->setTranscriptionLoaded(false);
-    const QString path = co_await m_models->installedPath(modelId);
-    if (!self) co_return;
-    co_await engine.preload(path);
-    if (self) m_engines->setTranscriptionLoaded(true);
-}
+QCoro::Task<> AppController::downloadModel(QString id) { co_await m_selection->download(std::move(id)); }
 
 QCoro::Task<> AppController::cancelModelDownload(QString id) { co_await m_downloads->cancel(std::move(id)); }
 
-QCoro::Task<> AppController::removeModel(QString id) {
-    QPointer<AppController> self(this);
-    co_await m_downloads->cancelAndWait(id);
-    if (!self) co_return;
-    for (const ManagedLocalModel &child : m_models->models()) {
-        if (child.descriptor.parentModelId != id) continue;
-        co_await m_downloads->cancelAndWait(child.descriptor.modelId);
-        if (!self) co_return;
-    }
-    const auto model = catalogEntry(id);
-    const bool acceleratorOfSelected = model && model->purpose == ModelPurpose::transcriptionAcceleration &&
-                                       model->parentModelId == m_settings.transcriptionModelId;
-    if (acceleratorOfSelected) {
-        co_await m_engines->useTranscriptionEngine(m_settings.transcriptionModelId).unload();
-        if (!self) co_return;
-        m_engines->setTranscriptionLoaded(false);
-    }
-    if (id == m_settings.cleanupModelId) co_await activateModel(kSystemCleanup);
-    if (!self) co_return;
-    if (id == m_settings.transcriptionModelId) co_await activateTranscriptionModel(kSystemSpeech);
-    if (!self) co_return;
-    co_await m_models->remove(id);
-    if (!self) co_return;
-    if (acceleratorOfSelected) co_await reloadSelectedTranscriptionModel(id);
-}
+QCoro::Task<> AppController::removeModel(QString id) { co_await m_selection->remove(std::move(id)); }
 
 QCoro::Task<> AppController::revealModelsDirectory() {
     co_await m_bridge->revealPath(m_models->modelsDirectory());
@@ -661,8 +440,9 @@ QCoro::Task<> AppController::refreshPermissions() {
         if (!self) co_return;
         const PermissionSnapshot previous = m_permissions;
         m_permissions = snapshot;
-        const auto granted = [](const QString &before, const QString &after) {
-            return !isAuthorized(before) && isAuthorized(after);
+        const auto granted = [](PermissionSnapshot::Status before, PermissionSnapshot::Status after) {
+            const auto authorized = PermissionSnapshot::Status::authorized;
+            return before != authorized && after == authorized;
         };
         if (!m_onboardingComplete && (granted(previous.microphone, snapshot.microphone) ||
                                       granted(previous.speech, snapshot.speech) ||

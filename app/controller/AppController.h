@@ -7,6 +7,7 @@
 #include "channel/Value.h"
 #include "controller/AppSection.h"
 #include "controller/CaptureIntake.h"
+#include "controller/ModelSelection.h"
 #include "history/HistoryEntry.h"
 #include "history/HistorySearch.h"
 #include "history/HistoryStore.h"
@@ -52,12 +53,13 @@ struct AppControllerOptions {
 };
 
 // The one object behind the library's user interface: owns the bridge, the stores,
-// the model manager, the download queue, the engines (LocalEngines) and the
-// capture intake (CaptureIntake); loads everything at start-up, keeps the state
-// the screens show, performs every user action, answers the program's requests
-// for local work, and releases everything in order at termination. Emits
-// changed() after every change, never after dispose().
-class AppController : public QObject, private CaptureIntake::Owner {
+// the model manager, the download queue, the engines (LocalEngines), the
+// capture intake (CaptureIntake) and the model selection (ModelSelection);
+// loads everything at start-up, keeps the state the screens show, performs
+// every user action, answers the program's requests for local work, and
+// releases everything in order at termination. Emits changed() after every
+// change, never after dispose().
+class AppController : public QObject, private CaptureIntake::Owner, private ModelSelection::Owner {
     Q_OBJECT
 
 public:
@@ -67,7 +69,7 @@ public:
     // State the screens show.
     bool isInitialized() const { return m_isInitialized; }
     std::optional<QString> initializationError() const { return m_initializationError; }
-    const AppConfig &config() const { return m_config; }
+    const AppConfig &config() const override { return m_config; }
     const AppSettings &settings() const override { return m_settings; }
     const QList<CleanupStyle> &styles() const { return m_styles; }
     const QList<HistoryEntry> &entries() const { return m_entries; }
@@ -83,7 +85,7 @@ public:
     QString statusMessage() const { return m_capture->statusMessage(); }
     // Changes whenever the history list changes.
     quint64 entriesGeneration() const { return m_entriesGeneration; }
-    std::optional<QString> activatingModelId() const { return m_activatingModelId; }
+    std::optional<QString> activatingModelId() const { return m_selection->activatingModelId(); }
     bool refreshingPermissions() const { return m_refreshingPermissions; }
     bool terminating() const override { return m_terminating; }
     bool transcriptionEngineLoaded() const;
@@ -154,8 +156,6 @@ Q_SIGNALS:
 private:
     void notify();
     void notifyUnlessTerminating();
-    std::optional<LocalModelDescriptor> catalogEntry(const QString &id) const;
-    bool isInstalled(const QString &id) const;
 
     // What the capture intake asks of the controller.
     void showSection(AppSection section) override { m_section = section; }
@@ -163,30 +163,22 @@ private:
     void reportRecordingsKept(const RecordingsKept &kept);
     void captureStored(HistoryEntry entry) override;
     void captureChanged() override { notifyUnlessTerminating(); }
+    // What the model selection asks of the controller.
+    void selectionChanged() override { notify(); }
 
     QCoro::Task<> runInitialization();
     void entriesChanged();
     QCoro::Task<> indexEntriesInBackground();
     void normalizeStoredSettings(bool *mustSave);
     QCoro::Task<> syncNativeConfiguration();
-    QCoro::Task<> preloadSelectedModels();
-    QCoro::Task<> preloadSelectedCleanupModel();
-    QCoro::Task<> preloadSelectedTranscriptionModel();
-    QCoro::Task<> saveAndSync(AppSettings settings);
-    // Runs one model change with `activatingId` marked busy, notifying before and after.
-    using Step = QCoro::Task<> (AppController::*)(QString);
-    QCoro::Task<> whileActivating(QString activatingId, Step step, QString argument);
-    QCoro::Task<> switchCleanupModel(QString id);
-    QCoro::Task<> switchTranscriptionModel(QString id);
-    QCoro::Task<> reloadSelectedTranscriptionModel(QString acceleratorId);
-    QCoro::Task<> reloadTranscriptionEngine(QString modelId);
+    QCoro::Task<> saveAndSync(AppSettings settings) override;
     void startDetached(QCoro::Task<> task, const char *what);
 
-    // The program's requests for local work: the reply maps, and the work itself.
-    QCoro::Task<ValueMap> handleLocalTranscription(ValueMap arguments);
-    QCoro::Task<ValueMap> handleLocalCleanup(ValueMap arguments);
-    QCoro::Task<ValueMap> transcribeLocally(ValueMap arguments);
-    QCoro::Task<ValueMap> cleanLocally(ValueMap arguments);
+    // The program's requests for local work: the replies, and the work itself.
+    QCoro::Task<protocol::LocalTranscriptionReply> handleLocalTranscription(protocol::LocalTranscriptionRequest request);
+    QCoro::Task<protocol::LocalCleanupReply> handleLocalCleanup(protocol::LocalCleanupRequest request);
+    QCoro::Task<protocol::LocalTranscriptionReply> transcribeLocally(protocol::LocalTranscriptionRequest request);
+    QCoro::Task<protocol::LocalCleanupReply> cleanLocally(protocol::LocalCleanupRequest request);
 
     AppControllerOptions m_options;
     // The parts are shared with the shutdown, which keeps them alive until it
@@ -203,6 +195,7 @@ private:
     std::shared_ptr<LocalEngines> m_engines;
     std::shared_ptr<DownloadManager> m_downloads;
     std::shared_ptr<CaptureIntake> m_capture;
+    std::unique_ptr<ModelSelection> m_selection;
     std::shared_ptr<Completion> m_startup;  // present while initialize() runs
 
     bool m_isInitialized = false;
@@ -218,7 +211,6 @@ private:
     bool m_onboardingComplete = false;
     AppSection m_section = AppSection::library;
     QString m_searchQuery;
-    std::optional<QString> m_activatingModelId;
     bool m_refreshingPermissions = false;
     bool m_terminating = false;
     std::shared_ptr<Completion> m_terminationResult;

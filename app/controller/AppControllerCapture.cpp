@@ -20,69 +20,66 @@ Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 namespace quillory {
 
+using protocol::LocalCleanupReply;
+using protocol::LocalCleanupRequest;
+using protocol::LocalTranscriptionReply;
+using protocol::LocalTranscriptionRequest;
+
 namespace {
 
 const QString kShuttingDown = u"Quillory is shutting down."_s;
-
-std::optional<QString> textArgument(const ValueMap &arguments, const QString &key) {
-    const auto found = arguments.find(key);
-    return found == arguments.end() ? std::nullopt : found->second.toText();
-}
 
 }  // namespace
 
 // ---- the host's requests for local work
 
-QCoro::Task<ValueMap> AppController::handleLocalTranscription(ValueMap arguments) {
-    co_return co_await answerLocalWork(transcribeLocally(std::move(arguments)), u"Local transcription failed: "_s);
+QCoro::Task<LocalTranscriptionReply> AppController::handleLocalTranscription(LocalTranscriptionRequest request) {
+    co_return co_await answerLocalWork(transcribeLocally(std::move(request)), u"Local transcription failed: "_s);
 }
 
-QCoro::Task<ValueMap> AppController::handleLocalCleanup(ValueMap arguments) {
-    co_return co_await answerLocalWork(cleanLocally(std::move(arguments)), u"Local cleanup failed: "_s);
+QCoro::Task<LocalCleanupReply> AppController::handleLocalCleanup(LocalCleanupRequest request) {
+    co_return co_await answerLocalWork(cleanLocally(std::move(request)), u"Local cleanup failed: "_s);
 }
 
-QCoro::Task<ValueMap> AppController::transcribeLocally(ValueMap arguments) {
+QCoro::Task<LocalTranscriptionReply> AppController::transcribeLocally(LocalTranscriptionRequest request) {
     QPointer<AppController> self(this);
     if (m_terminating) throw StateError(kShuttingDown);
-    const std::optional<QString> modelId = textArgument(arguments, protocol::key::modelId);
+    const std::optional<QString> modelId = request.modelId;
     if (modelId != m_settings.transcriptionModelId) {
         throw StateError(u"The selected transcription model changed during transcription."_s);
     }
-    const QString audioPath = textArgument(arguments, protocol::key::audioPath).value_or(QString());
-    if (audioPath.isEmpty()) throw ArgumentError(u"No recorded audio was provided."_s);
-    const auto model = catalogEntry(*modelId);
+    if (request.audioPath.isEmpty()) throw ArgumentError(u"No recorded audio was provided."_s);
+    const auto model = m_selection->catalogEntry(*modelId);
     if (!model || model->purpose != ModelPurpose::transcription) {
         throw StateError(u"The selected transcription model is unavailable."_s);
     }
     const QString path = co_await m_models->installedPath(*modelId);
     if (!self || m_terminating) throw StateError(kShuttingDown);
     TranscriptionEngine &engine = m_engines->useTranscriptionEngine(*modelId);
-    const QString text = co_await engine.transcribe(audioPath, m_settings.transcriptionLanguage, path);
-    co_return protocol::LocalWorkReply::transcribed(text);
+    const QString text = co_await engine.transcribe(request.audioPath, m_settings.transcriptionLanguage, path);
+    co_return LocalTranscriptionReply::transcribed(text);
 }
 
-QCoro::Task<ValueMap> AppController::cleanLocally(ValueMap arguments) {
+QCoro::Task<LocalCleanupReply> AppController::cleanLocally(LocalCleanupRequest request) {
     QPointer<AppController> self(this);
     if (m_terminating) throw StateError(kShuttingDown);
-    const std::optional<QString> modelId = textArgument(arguments, protocol::key::modelId);
+    const std::optional<QString> modelId = request.modelId;
     if (modelId != m_settings.cleanupModelId) throw StateError(u"The selected local model changed during cleanup."_s);
-    const auto model = catalogEntry(*modelId);
+    const auto model = m_selection->catalogEntry(*modelId);
     if (!model) throw StateError(u"The selected local model is not in the catalog."_s);
     const QString path = co_await m_models->installedPath(*modelId);
     if (!self) throw StateError(kShuttingDown);
-    const std::optional<QString> styleId = textArgument(arguments, protocol::key::styleId);
     CleanupStyle style = selectedStyle();
     for (const CleanupStyle &candidate : m_styles) {
-        if (styleId && candidate.id == *styleId) {
+        if (request.styleId && candidate.id == *request.styleId) {
             style = candidate;
             break;
         }
     }
     if (m_terminating) throw StateError(kShuttingDown);
-    const QString transcript = textArgument(arguments, protocol::key::transcript).value_or(QString());
-    const LocalCleanupResult result = co_await m_engines->cleanup().clean(*model, path, style, transcript);
-    co_return protocol::LocalWorkReply::cleaned(result.text, result.modelId, result.modelName, result.totalTokens,
-                                                result.tokensPerSecond);
+    const LocalCleanupResult result = co_await m_engines->cleanup().clean(*model, path, style, request.transcript);
+    co_return LocalCleanupReply::cleaned(result.text, result.modelId, result.modelName, result.totalTokens,
+                                         result.tokensPerSecond);
 }
 
 // ---- captures from the window and the history
@@ -95,7 +92,7 @@ QCoro::Task<> AppController::toggleCapture(CaptureKind kind) {
     if (capturePermissionsReady()) {
         QPointer<AppController> self(this);
         m_capture->beginCapture(kind);
-        startDetached(preloadSelectedModels(), "Preloading failed:");
+        startDetached(m_selection->preloadSelected(), "Preloading failed:");
         co_await syncNativeConfiguration();
         if (!self) co_return;
         co_await m_bridge->toggleRecording(kind);

@@ -95,13 +95,13 @@ QCoro::Task<> CaptureIntake::drain() {
 
 QCoro::Task<> CaptureIntake::handle(NativeCaptureEvent event) {
     QPointer<CaptureIntake> self(this);
-    m_phase = protocol::capturePhaseFromName(event.phase).value_or(CapturePhase::idle);
+    m_phase = event.phase;
     ++m_phaseGeneration;
     if (event.recordingActive) m_recordingActive = event.recordingActive;
     if (event.heldShortcut) m_heldShortcut = *event.heldShortcut;
     const bool active = event.recordingActive.value_or(m_phase == CapturePhase::recording);
     if (active && event.mode) {
-        m_activeCaptureKind = captureKindFromStorage(*event.mode);
+        m_activeCaptureKind = *event.mode;
     } else if (!active) {
         m_activeCaptureKind.reset();
         m_heldShortcut = false;
@@ -128,7 +128,7 @@ QCoro::Task<> CaptureIntake::handle(NativeCaptureEvent event) {
         if (!self) co_return;
         m_liveTranscript = event.finalText.value_or(event.transcript.value_or(QString()));
         if (m_owner) {
-            m_owner->showSection(event.mode == captureKindName(CaptureKind::note) ? AppSection::notes : AppSection::library);
+            m_owner->showSection(event.mode == CaptureKind::note ? AppSection::notes : AppSection::library);
         }
         scheduleFallback();
     } else if (m_phase == CapturePhase::noSpeech) {
@@ -166,7 +166,7 @@ QCoro::Task<> CaptureIntake::store(NativeCaptureEvent event) {
     HistoryEntry entry{
         .id = newEntryId(createdAt),
         .createdAt = createdAt,
-        .kind = captureKindFromStorage(event.mode.value_or(captureKindName(CaptureKind::dictation))),
+        .kind = event.mode.value_or(CaptureKind::dictation),
         .audioPath = audioPath,
         .rawTranscript = event.transcript.value_or(QString()),
         .finalText = event.finalText.value_or(event.transcript.value_or(QString())),

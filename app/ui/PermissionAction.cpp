@@ -1,14 +1,16 @@
 #include "ui/PermissionAction.h"
 
+#include "channel/NativeProtocol.h"
 #include "controller/AppController.h"
 #include "ui/Detached.h"
 
 namespace quillory::ui {
 
-void permissionAction(AppController &controller, const QString &type, const QString &status) {
-    if (status == u"notDetermined" || type == u"accessibility") {
+void permissionAction(AppController &controller, const QString &type, protocol::PermissionStatus status) {
+    using protocol::PermissionStatus;
+    if (status == PermissionStatus::notDetermined || type == protocol::permission::accessibility) {
         startAction(controller.requestPermission(type), "Requesting a permission failed:");
-    } else if (status != u"authorized") {
+    } else if (status != PermissionStatus::authorized) {
         startAction(controller.openPermissionSettings(type), "Opening the permission settings failed:");
     }
 }

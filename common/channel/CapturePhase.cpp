@@ -1,7 +1,6 @@
 #include "CapturePhase.h"
 
-#include <array>
-#include <utility>
+#include "channel/NameTable.h"
 
 namespace quillory::protocol {
 
@@ -9,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::array<std::pair<CapturePhase, QString>, 10> &phaseNames() {
-    static const std::array<std::pair<CapturePhase, QString>, 10> names{{
+const NameTable<CapturePhase, 10> &phaseNames() {
+    static const NameTable<CapturePhase, 10> names({{
         {CapturePhase::idle, u"idle"_s},
         {CapturePhase::recording, u"recording"_s},
         {CapturePhase::transcribing, u"transcribing"_s},
@@ -21,24 +20,14 @@ const std::array<std::pair<CapturePhase, QString>, 10> &phaseNames() {
         {CapturePhase::noSpeech, u"noSpeech"_s},
         {CapturePhase::permissionRequired, u"permissionRequired"_s},
         {CapturePhase::error, u"error"_s},
-    }};
+    }});
     return names;
 }
 
 }  // namespace
 
-QString capturePhaseName(CapturePhase phase) {
-    for (const auto &[candidate, name] : phaseNames()) {
-        if (candidate == phase) return name;
-    }
-    return {};
-}
+QString capturePhaseName(CapturePhase phase) { return phaseNames().nameOf(phase); }
 
-std::optional<CapturePhase> capturePhaseFromName(const QString &name) {
-    for (const auto &[phase, candidate] : phaseNames()) {
-        if (candidate == name) return phase;
-    }
-    return std::nullopt;
-}
+std::optional<CapturePhase> capturePhaseFromName(const QString &name) { return phaseNames().valueNamed(name); }
 
 }  // namespace quillory::protocol

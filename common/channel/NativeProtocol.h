@@ -22,8 +22,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace quillory::protocol {
 
 inline const QString channelName = QStringLiteral("com.tallowmere.quillory/native");
@@ -141,14 +139,5 @@ inline const QString speech = QStringLiteral("speech");
 inline const QString accessibility = QStringLiteral("accessibility");
 inline const QString appleIntelligence = QStringLiteral("appleIntelligence");
 }  // namespace permission
-
-// The reply to a request for local work: a success with its values, or a
-// failure with the error's text.
-struct LocalWorkReply {
-    static ValueMap failure(const QString &error);
-    static ValueMap transcribed(const QString &text);
-    static ValueMap cleaned(const QString &text, const QString &modelId, const QString &modelName,
-                            std::optional<qint64> totalTokens, std::optional<double> tokensPerSecond);
-};
 
 }  // namespace quillory::protocol

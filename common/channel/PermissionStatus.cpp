@@ -1,7 +1,6 @@
 #include "PermissionStatus.h"
 
-#include <array>
-#include <utility>
+#include "channel/NameTable.h"
 
 namespace quillory::protocol {
 
@@ -9,31 +8,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::array<std::pair<PermissionStatus, QString>, 5> &statusNames() {
-    static const std::array<std::pair<PermissionStatus, QString>, 5> names{{
+const NameTable<PermissionStatus, 5> &statusNames() {
+    static const NameTable<PermissionStatus, 5> names({{
         {PermissionStatus::notDetermined, u"notDetermined"_s},
         {PermissionStatus::restricted, u"restricted"_s},
         {PermissionStatus::denied, u"denied"_s},
         {PermissionStatus::authorized, u"authorized"_s},
         {PermissionStatus::unknown, u"unknown"_s},
-    }};
+    }});
     return names;
 }
 
 }  // namespace
 
-QString permissionStatusName(PermissionStatus status) {
-    for (const auto &[candidate, name] : statusNames()) {
-        if (candidate == status) return name;
-    }
-    return {};
-}
+QString permissionStatusName(PermissionStatus status) { return statusNames().nameOf(status); }
 
 PermissionStatus permissionStatusFromName(const QString &name) {
-    for (const auto &[status, candidate] : statusNames()) {
-        if (candidate == name) return status;
-    }
-    return PermissionStatus::unknown;
+    return statusNames().valueNamed(name).value_or(PermissionStatus::unknown);
 }
 
 }  // namespace quillory::protocol

@@ -183,14 +183,14 @@ TEST(HistoryEntry, WordCountSplitsOnRunsOfWhiteSpace) {
 
 TEST(PermissionSnapshot, DefaultsAndReadiness) {
     const PermissionSnapshot empty = PermissionSnapshot::fromMap({});
-    EXPECT_EQ(empty.microphone, u"unknown"_s);
+    EXPECT_EQ(empty.microphone, PermissionSnapshot::Status::unknown);
     EXPECT_EQ(empty.foundationModel, u"unknown"_s);
     EXPECT_FALSE(empty.onDeviceSpeech);
     EXPECT_FALSE(empty.coreReady());
 
     const PermissionSnapshot initial = PermissionSnapshot::initial();
-    EXPECT_EQ(initial.microphone, u"notDetermined"_s);
-    EXPECT_EQ(initial.accessibility, u"denied"_s);
+    EXPECT_EQ(initial.microphone, PermissionSnapshot::Status::notDetermined);
+    EXPECT_EQ(initial.accessibility, PermissionSnapshot::Status::denied);
 
     const PermissionSnapshot ready = PermissionSnapshot::fromMap(
         {{u"microphone"_s, u"authorized"_s}, {u"speech"_s, u"authorized"_s}, {u"accessibility"_s, u"denied"_s},
@@ -212,7 +212,7 @@ TEST(NativeCaptureEvent, ConvertsACompleteEvent) {
         {u"inserted"_s, true},
         {u"createdAt"_s, u"2025-03-04T09:15:27Z"_s},
     });
-    EXPECT_EQ(event.phase, u"complete"_s);
+    EXPECT_EQ(event.phase, protocol::CapturePhase::complete);
     EXPECT_EQ(event.durationMs, 2300);
     EXPECT_EQ(event.tokensPerSecond, 30.0);
     EXPECT_EQ(event.recordingActive, false);

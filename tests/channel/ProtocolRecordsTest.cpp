@@ -39,6 +39,10 @@ RecordCase row(const char *name, Record record, ValueMap wire) {
     };
 }
 
+// A named null: with the sanitizers, GCC 12 warns that a null temporary moved
+// into an initializer list may be uninitialised.
+const Value null;
+
 ValueMap throughTheCodec(const ValueMap &map) {
     const Value decoded = StandardMessageCodec::decode(StandardMessageCodec::encode(Value(map)));
     return *decoded.toMap();
@@ -183,7 +187,7 @@ std::vector<RecordCase> partialForms() {
             LocalCleanupReply::cleaned(u"Hello."_s, u"qwen35-2b-general"_s, u"Qwen3.5 2B"_s, std::nullopt,
                                        std::nullopt),
             {{u"success"_s, true}, {u"text"_s, u"Hello."_s}, {u"modelId"_s, u"qwen35-2b-general"_s},
-             {u"modelName"_s, u"Qwen3.5 2B"_s}, {u"totalTokens"_s, Value()}, {u"tokensPerSecond"_s, Value()}}),
+             {u"modelName"_s, u"Qwen3.5 2B"_s}, {u"totalTokens"_s, null}, {u"tokensPerSecond"_s, null}}),
         row("localCleanupReplyFailed", LocalCleanupReply::failed(u"The local cleanup service is unavailable."_s),
             {{u"success"_s, false}, {u"error"_s, u"The local cleanup service is unavailable."_s}}),
         row("shortcutCaptureRefused", ShortcutCaptureResult::refused(u"That shortcut is taken."_s),
@@ -215,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
             CaptureEvent{.phase = CapturePhase::recording, .mode = CaptureKind::dictation},
             {{u"phase"_s, u"recording"_s}, {u"mode"_s, u"Note"_s}}),
         row("nullIsAbsent", CaptureEvent{.phase = CapturePhase::complete},
-            {{u"phase"_s, u"complete"_s}, {u"durationMs"_s, Value()}, {u"transcript"_s, Value()}}),
+            {{u"phase"_s, u"complete"_s}, {u"durationMs"_s, null}, {u"transcript"_s, null}}),
         row("integerRateIsAReal", CaptureEvent{.phase = CapturePhase::complete, .tokensPerSecond = 30.0},
             {{u"phase"_s, u"complete"_s}, {u"tokensPerSecond"_s, 30}}),
         row("emptyPermissionReportIsUnknown", PermissionReport{}, {}),
@@ -239,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{u"valid"_s, true}, {u"keyCode"_s, 2}, {u"modifiers"_s, 9}, {u"keyLabel"_s, u""_s}}),
         row("parakeetLanguageDefaultsToAuto",
             TranscribeWithParakeetArguments{.modelPath = u"/m"_s, .language = u"auto"_s},
-            {{u"modelPath"_s, u"/m"_s}, {u"audioPath"_s, 3}, {u"language"_s, Value()}})),
+            {{u"modelPath"_s, u"/m"_s}, {u"audioPath"_s, 3}, {u"language"_s, null}})),
     test::CaseName());
 
 TEST(CaptureEvent, NeedsAPhaseAndEveryValueOfItsKind) {

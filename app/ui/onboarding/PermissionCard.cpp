@@ -39,14 +39,14 @@ PermissionCard::PermissionCard(AppController &controller, Content content, QWidg
             [this] { permissionAction(m_controller, m_content.type, m_status); });
 }
 
-void PermissionCard::setStatus(const QString &status) {
+void PermissionCard::setStatus(protocol::PermissionStatus status) {
     m_status = status;
-    const bool granted = status == u"authorized";
+    const bool granted = status == protocol::PermissionStatus::authorized;
     m_mark->setPixmap(granted ? theme::icon(theme::Icon::check).pixmap(22, 22) : QPixmap());
     m_mark->setText(granted ? QString() : u"○"_s);
     m_mark->setAccessibleName(granted ? u"Granted"_s : u"Not granted"_s);
     m_button->setText(granted ? u"Allowed"_s
-                              : status == u"denied" ? u"Open Settings"_s : u"Allow"_s);
+                              : status == protocol::PermissionStatus::denied ? u"Open Settings"_s : u"Allow"_s);
     m_button->setEnabled(!granted);
     m_button->setAccessibleName(m_button->text() + u" "_s + m_content.title);
     setProperty("tone", granted ? u"accent"_s : QString());

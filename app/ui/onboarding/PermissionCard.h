@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel/PermissionStatus.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -29,13 +30,13 @@ public:
     };
     PermissionCard(AppController &controller, Content content, QWidget *parent = nullptr);
 
-    void setStatus(const QString &status);
+    void setStatus(protocol::PermissionStatus status);
     QPushButton *button() const { return m_button; }
 
 private:
     AppController &m_controller;
     Content m_content;
-    QString m_status;
+    protocol::PermissionStatus m_status = protocol::PermissionStatus::unknown;
     QLabel *m_mark;
     QLabel *m_label;
     QPushButton *m_button;

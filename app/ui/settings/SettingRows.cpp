@@ -84,13 +84,13 @@ QPushButton *rowButton(const QString &label, std::function<void()> action, bool 
     return button;
 }
 
-QWidget *permissionTrailing(const QString &status, const QString &fixedLabel, std::function<void()> action,
+QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &fixedLabel, std::function<void()> action,
                             QWidget *parent) {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *mark = new QLabel(box);
-    const bool granted = status == u"authorized";
+    const bool granted = status == protocol::PermissionStatus::authorized;
     mark->setPixmap(theme::icon(granted ? theme::Icon::check : theme::Icon::warning).pixmap(18, 18));
     layout->addWidget(mark);
     QLabel *text = theme::label(granted ? u"Allowed"_s : u"Needs attention"_s,
@@ -98,9 +98,9 @@ QWidget *permissionTrailing(const QString &status, const QString &fixedLabel, st
     text->setWordWrap(false);
     layout->addWidget(text);
     if (!granted) {
-        const QString label = !fixedLabel.isEmpty()           ? fixedLabel
-                              : status == u"notDetermined" ? u"Allow"_s
-                                                           : u"Open Settings"_s;
+        const QString label = !fixedLabel.isEmpty()                                  ? fixedLabel
+                              : status == protocol::PermissionStatus::notDetermined ? u"Allow"_s
+                                                                                  : u"Open Settings"_s;
         layout->addWidget(rowButton(label, std::move(action), false, box));
     }
     return box;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel/PermissionStatus.h"
 #include "ui/Theme.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ QWidget *settingRow(const RowContent &content, QWidget *parent);
 QPushButton *rowButton(const QString &label, std::function<void()> action, bool destructive, QWidget *parent);
 
 // Green check and "Allowed", or a red warning, "Needs attention" and a button.
-QWidget *permissionTrailing(const QString &status, const QString &fixedLabel, std::function<void()> action,
+QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &fixedLabel, std::function<void()> action,
                             QWidget *parent);
 
 }  // namespace quillory::ui

@@ -155,7 +155,7 @@ QWidget *SettingsPage::permissionsSection(QWidget *parent) {
         theme::Icon icon;
         QString title;
         QString detail;
-        QString status;
+        protocol::PermissionStatus status;
     };
     const bool appleSpeech = m_controller.settings().transcriptionModelId == u"apple-speech";
     const QList<Row> list = {
@@ -178,7 +178,8 @@ QWidget *SettingsPage::permissionsSection(QWidget *parent) {
         widget->setObjectName(u"permissionRow-"_s + row.type);
         addRow(rows, widget);
     }
-    const QString foundation = permissions.foundationModel == u"available" ? u"authorized"_s : u"unavailable"_s;
+    const auto foundation = permissions.foundationModel == u"available" ? protocol::PermissionStatus::authorized
+                                                                         : protocol::PermissionStatus::unknown;
     QWidget *trailing = permissionTrailing(foundation, u"Open Settings"_s, [this] {
         startAction(m_controller.openPermissionSettings(u"appleIntelligence"_s), "Opening the settings failed:");
     }, section);

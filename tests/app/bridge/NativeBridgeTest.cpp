@@ -30,7 +30,7 @@ TEST_F(NativeBridgeTest, ReadsStatusReplies) {
     const PermissionSnapshot status = await(bridge.permissionStatus());
     EXPECT_TRUE(status.coreReady());
     EXPECT_TRUE(status.onDeviceSpeech);
-    EXPECT_EQ(status.accessibility, u"unknown"_s);
+    EXPECT_EQ(status.accessibility, PermissionSnapshot::Status::unknown);
 }
 
 struct ShortcutReply {
@@ -138,9 +138,9 @@ TEST_F(NativeBridgeTest, DeliversHostEventsInOrder) {
               Value());
 
     ASSERT_EQ(delivered.size(), 3);
-    EXPECT_EQ(delivered[0].mode, u"note"_s);
+    EXPECT_EQ(delivered[0].mode, CaptureKind::note);
     EXPECT_EQ(delivered[1].transcript, u"hel"_s);
-    EXPECT_EQ(delivered[2].phase, u"transcribing"_s);
+    EXPECT_EQ(delivered[2].phase, protocol::CapturePhase::transcribing);
 
     // Not a map: answered with null, nothing delivered.
     EXPECT_EQ(await(host.invokeLibrary(u"nativeEvent"_s, ValueList{Value(u"complete"_s)})), Value());
@@ -155,8 +155,13 @@ TEST_F(NativeBridgeTest, DeliversHostEventsInOrder) {
     EXPECT_EQ(delivered.size(), 3);
 }
 
-QCoro::Task<ValueMap> cleanTranscript(ValueMap request) {
-    co_return ValueMap{{u"success"_s, true}, {u"text"_s, valueAt(request, u"transcript"_s)}};
+QCoro::Task<protocol::LocalCleanupReply> cleanTranscript(protocol::LocalCleanupRequest request) {
+    co_return protocol::LocalCleanupReply::cleaned(request.transcript, request.modelId.value_or(QString()), u"M"_s,
+                                                   std::nullopt, std::nullopt);
+}
+
+QCoro::Task<protocol::LocalTranscriptionReply> transcribeAudio(protocol::LocalTranscriptionRequest request) {
+    co_return protocol::LocalTranscriptionReply::transcribed(request.audioPath);
 }
 
 TEST_F(NativeBridgeTest, LocalWorkGoesToTheHandlersUntilTheyAreCleared) {
@@ -165,9 +170,12 @@ TEST_F(NativeBridgeTest, LocalWorkGoesToTheHandlersUntilTheyAreCleared) {
               Value(ValueMap{{u"success"_s, false}, {u"error"_s, u"The local cleanup service is unavailable."_s}}));
 
     bridge.setLocalCleanupHandler(cleanTranscript);
-    bridge.setLocalTranscriptionHandler(cleanTranscript);
+    bridge.setLocalTranscriptionHandler(transcribeAudio);
     EXPECT_EQ(await(host.invokeLibrary(u"localModelCleanup"_s, request)),
-              Value(ValueMap{{u"success"_s, true}, {u"text"_s, u"um hi"_s}}));
+              Value(ValueMap{{u"success"_s, true}, {u"text"_s, u"um hi"_s}, {u"modelId"_s, u"m"_s},
+                             {u"modelName"_s, u"M"_s}, {u"totalTokens"_s, Value()}, {u"tokensPerSecond"_s, Value()}}));
+    EXPECT_EQ(await(host.invokeLibrary(u"localModelTranscription"_s, ValueMap{{u"audioPath"_s, u"/a.wav"_s}})),
+              Value(ValueMap{{u"success"_s, true}, {u"text"_s, u"/a.wav"_s}}));
     EXPECT_EQ(await(host.invokeLibrary(u"localModelCleanup"_s, Value(u"not a map"_s))), Value());
 
     bridge.clearHandlers();

@@ -76,6 +76,7 @@ protected:
             host.libraryMessenger(), AppControllerOptions{.supportDirectory = support(),
                                                           .preferencesFile = preferencesPath(),
                                                           .llamaServerPath = AppPaths::llamaServerProgram(),
+                                                          .configAsset = configAsset,
                                                           .catalog = tinyCatalog(),
                                                           .phaseFallbackDelay = milliseconds(300),
                                                           .permissionRequestSettle = milliseconds(10)});
@@ -96,6 +97,7 @@ protected:
 
     QTemporaryDir directory;
     FakeHost host;
+    QString configAsset = QString::fromLatin1(AppConfig::kAssetPath);
     std::unique_ptr<AppController> controller;
     int notifications = 0;
 };
@@ -234,6 +236,42 @@ TEST_F(AppControllerTest, SearchIgnoresCaseAndSurroundingBlanks) {
 }
 
 // ---- models
+
+struct ModelListCase {
+    const char *name;
+    const char *config;
+    QStringList transcription;
+    QStringList accelerators;
+};
+
+class ModelLists : public AppControllerTest, public ::testing::WithParamInterface<ModelListCase> {};
+
+QStringList idsOf(const QList<ManagedLocalModel> &models) {
+    QStringList ids;
+    for (const ManagedLocalModel &model : models) ids << model.descriptor.modelId;
+    return ids;
+}
+
+TEST_P(ModelLists, HoldEachPurposesModelsInCatalogOrderAndHideWhatTheConfigurationHides) {
+    if (GetParam().config) {
+        configAsset = directory.filePath(u"app_settings.json"_s);
+        writeBytes(configAsset, GetParam().config);
+    }
+    const AppController &app = start();
+    EXPECT_EQ(idsOf(app.cleanupModels()), QStringList{kCleanup});
+    EXPECT_EQ(idsOf(app.transcriptionModels()), GetParam().transcription);
+    EXPECT_EQ(idsOf(app.transcriptionAccelerators()), GetParam().accelerators);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ModelLists,
+    ::testing::Values(
+        ModelListCase{"shipped", nullptr, {kWhisper, kParakeet}, {}},
+        ModelListCase{"whisperHidden", R"({"transcription":{"showWhisperModelInSettings":false}})", {kParakeet}, {}},
+        ModelListCase{"encoderShown",
+                      R"({"transcription":{"showWhisperModelInSettings":true,"showWhisperCoreMlEncoderInSettings":true}})",
+                      {kWhisper, kParakeet}, {u"whisper-large-v3-turbo-coreml-encoder"_s}}),
+    CaseName());
 
 TEST_F(AppControllerTest, TranscriptionModelSelectionAdjustsTheLanguage) {
     install(kWhisper);
