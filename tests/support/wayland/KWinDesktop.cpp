@@ -1,0 +1,134 @@
+#include "KWinDesktop.h"
+
+#include "support/Await.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace quillory::test {
+
+using namespace Qt::StringLiterals;
+
+KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, options) {
+    QElapsedTimer started;
+    started.start();
+    allow(KeyboardClient::programPath(), {u"org_kde_kwin_fake_input"_s}, {});
+    allow(QCoreApplication::applicationFilePath(), {}, {u"org.kde.KWin.ScreenShot2"_s});
+
+    // Debian's kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that
+    // the test's sandbox may lack, and then the kernel refuses to run it; a
+    // copy carries none.
+    const QString kwin = homeFolder() + u"/kwin_wayland"_s;
+    if (!QFile::copy(u"/usr/bin/kwin_wayland"_s, kwin)) {
+        ADD_FAILURE() << "cannot copy /usr/bin/kwin_wayland (install the kwin-wayland package)";
+        return;
+    }
+    QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment variables = compositorEnvironment();
+    m_compositor.setProcessEnvironment(variables);
+    m_compositor.setProcessChannelMode(QProcess::MergedChannels);
+    m_compositor.setStandardOutputFile(homeFolder() + u"/kwin.log"_s);
+    QStringList arguments{u"--virtual"_s,      u"--socket"_s, u"wayland-kwin"_s,
+                          u"--width"_s,        QString::number(options.screen.width()),
+                          u"--height"_s,       QString::number(options.screen.height()),
+                          u"--no-lockscreen"_s};
+    if (options.xwayland) arguments << u"--xwayland"_s;
+    if (!processes().start(m_compositor, u"%1"_s.arg(kwin), arguments)) return;
+    if (!waitForDisplay(m_compositor, u"wayland-kwin"_s)) return;
+    if (options.xwayland && !waitForXwayland(m_compositor)) return;
+    if (!sessionBus().waitForName(u"org.kde.KWin"_s)) {
+        ADD_FAILURE() << "KWin did not take its name on the session bus";
+        return;
+    }
+    if (!startPortal(u"/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"_s,
+                     u"org.freedesktop.impl.portal.desktop.kde"_s)) {
+        return;
+    }
+    m_keyboard = std::make_unique<KeyboardClient>(KeyboardClient::Way::FakeInput, environment(), processes());
+    if (!m_keyboard->isReady()) return;
+    setReady(started.elapsed());
+}
+
+KWinDesktop::~KWinDesktop() {
+    m_keyboard.reset();
+    stopPortal();
+    ProcessGroup::stop(m_compositor);
+}
+
+void KWinDesktop::allow(const QString &program, const QStringList &interfaces, const QStringList &dbusInterfaces) {
+    const QByteArray id = QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    QFile entry(homeFolder() + u"/.local/share/applications/quillory-test-"_s + QString::fromLatin1(id) +
+                u".desktop"_s);
+    const QString text = u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nNoDisplay=true\n"
+                         u"X-KDE-Wayland-Interfaces=%3\nX-KDE-DBUS-Restricted-Interfaces=%4\n"_s
+                             .arg(QFileInfo(program).fileName(), QFileInfo(program).canonicalFilePath(),
+                                  interfaces.join(u','), dbusInterfaces.join(u','));
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(text.toUtf8()) < 0) {
+        ADD_FAILURE() << "cannot write " << entry.fileName().toStdString();
+    }
+}
+
+void KWinDesktop::pressKey(quint32 code) {
+    if (m_keyboard) m_keyboard->press(code);
+}
+
+void KWinDesktop::releaseKey(quint32 code) {
+    if (m_keyboard) m_keyboard->release(code);
+}
+
+QImage KWinDesktop::screenshot() {
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for KWin's screenshot";
+        return {};
+    }
+    // KWin writes the pixels into the pipe while it answers: read them meanwhile.
+    QByteArray pixels;
+    std::thread reader([&pixels, fd = pipe[0]] {
+        char buffer[65536];
+        ssize_t count = 0;
+        while ((count = read(fd, buffer, sizeof buffer)) > 0) pixels.append(buffer, count);
+        close(fd);
+    });
+    QDBusMessage answer;
+    {
+        // The call holds a copy of the pipe's end: gone with it, so that the reader sees the end.
+        QDBusMessage call = QDBusMessage::createMethodCall(u"org.kde.KWin"_s, u"/org/kde/KWin/ScreenShot2"_s,
+                                                           u"org.kde.KWin.ScreenShot2"_s, u"CaptureActiveScreen"_s);
+        call << QVariantMap{} << QVariant::fromValue(QDBusUnixFileDescriptor(pipe[1]));
+        close(pipe[1]);
+        answer = sessionBus().connection().call(call, QDBus::Block, 20'000);
+    }
+    reader.join();
+    const QDBusReply<QVariantMap> reply(answer);
+    if (!reply.isValid()) {
+        ADD_FAILURE() << "KWin's ScreenShot2 refused: " << reply.error().message().toStdString();
+        return {};
+    }
+    const QVariantMap results = reply.value();
+    const int width = results.value(u"width"_s).toInt();
+    const int height = results.value(u"height"_s).toInt();
+    const int stride = results.value(u"stride"_s).toInt();
+    const auto format = static_cast<QImage::Format>(results.value(u"format"_s).toInt());
+    if (width <= 0 || height <= 0 || pixels.size() < qsizetype(stride) * height) {
+        ADD_FAILURE() << "KWin's ScreenShot2 sent " << pixels.size() << " bytes for " << width << "x" << height;
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride, format).copy();
+}
+
+}  // namespace quillory::test
