@@ -1,6 +1,7 @@
 // Starts one of the Wayland test desktops and runs a command on it, for
 // trying things by hand and for the tests of the desktops' lifetime:
-//   wayland_session sway|kwin|gnome [--xwayland] [COMMAND ARGUMENT...]
+//   wayland_session sway|kwin|gnome [--xwayland] [--trust PROGRAM]... [COMMAND ARGUMENT...]
+// (--trust: KWin lets PROGRAM use its restricted interfaces.)
 // It prints "group <process group>" and "ready <milliseconds to start>" once
 // the desktop is up, runs COMMAND with the desktop's environment (without one,
 // it waits for the end of its standard input), then stops the desktop and
@@ -27,13 +28,20 @@ int main(int argc, char **argv) {
     int next = 1;
     const auto kind = next < argc ? kinds.find(argv[next++]) : kinds.end();
     if (kind == kinds.end()) {
-        std::fprintf(stderr, "usage: wayland_session sway|kwin|gnome [--xwayland] [COMMAND ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: wayland_session sway|kwin|gnome [--xwayland] [--trust PROGRAM]... "
+                             "[COMMAND ARGUMENT...]\n");
         return 2;
     }
     WaylandDesktop::Options options;
-    if (next < argc && std::string(argv[next]) == "--xwayland") {
-        options.xwayland = true;
-        ++next;
+    for (; next < argc && std::string(argv[next]).starts_with("--"); ++next) {
+        if (std::string(argv[next]) == "--xwayland") {
+            options.xwayland = true;
+        } else if (std::string(argv[next]) == "--trust" && next + 1 < argc) {
+            options.trustedPrograms << QString::fromLocal8Bit(argv[++next]);
+        } else {
+            std::fprintf(stderr, "wayland_session: unknown option %s\n", argv[next]);
+            return 2;
+        }
     }
     try {
         becomeTestUser({}, {});

@@ -77,7 +77,7 @@ GnomeDesktop::GnomeDesktop(const Options &options) : WaylandDesktop(u"GNOME"_s, 
         ADD_FAILURE() << "GNOME Shell's overview did not close";
         return;
     }
-    if (!startPortal(u"/usr/libexec/xdg-desktop-portal-gnome"_s, u"org.freedesktop.impl.portal.desktop.gnome"_s)) {
+    if (!startPortal(u"/usr/libexec/xdg-desktop-portal-gnome"_s, u"org.freedesktop.impl.portal.desktop.gnome"_s, {u"gnome.portal"_s, u"gnome-shell.portal"_s})) {
         return;
     }
     // Unasked, the portal asks the user once whether programs may take

@@ -25,8 +25,10 @@ using namespace Qt::StringLiterals;
 KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, options) {
     QElapsedTimer started;
     started.start();
-    allow(KeyboardClient::programPath(), {u"org_kde_kwin_fake_input"_s}, {});
-    allow(QCoreApplication::applicationFilePath(), {}, {u"org.kde.KWin.ScreenShot2"_s});
+    for (const QString &program :
+         QStringList{KeyboardClient::programPath(), QCoreApplication::applicationFilePath()} + options.trustedPrograms) {
+        trust(program);
+    }
 
     // Debian's kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that
     // the test's sandbox may lack, and then the kernel refuses to run it; a
@@ -55,7 +57,7 @@ KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, opti
         return;
     }
     if (!startPortal(u"/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"_s,
-                     u"org.freedesktop.impl.portal.desktop.kde"_s)) {
+                     u"org.freedesktop.impl.portal.desktop.kde"_s, {u"kde.portal"_s})) {
         return;
     }
     m_keyboard = std::make_unique<KeyboardClient>(KeyboardClient::Way::FakeInput, environment(), processes());
@@ -69,14 +71,20 @@ KWinDesktop::~KWinDesktop() {
     ProcessGroup::stop(m_compositor);
 }
 
-void KWinDesktop::allow(const QString &program, const QStringList &interfaces, const QStringList &dbusInterfaces) {
+void KWinDesktop::trust(const QString &program) {
+    // KWin 5.27 hides these from programs that no desktop file names.
+    static const QStringList restrictedInterfaces{
+        u"org_kde_kwin_fake_input"_s,        u"org_kde_plasma_window_management"_s,   u"org_kde_kwin_keystate"_s,
+        u"org_kde_kwin_remote_access_manager"_s, u"zkde_screencast_unstable_v1"_s,
+        u"org_kde_plasma_activation_feedback"_s, u"kde_lockscreen_overlay_v1"_s};
+    static const QStringList restrictedDBusInterfaces{u"org.kde.KWin.ScreenShot2"_s};
     const QByteArray id = QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     QFile entry(homeFolder() + u"/.local/share/applications/quillory-test-"_s + QString::fromLatin1(id) +
                 u".desktop"_s);
     const QString text = u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nNoDisplay=true\n"
                          u"X-KDE-Wayland-Interfaces=%3\nX-KDE-DBUS-Restricted-Interfaces=%4\n"_s
                              .arg(QFileInfo(program).fileName(), QFileInfo(program).canonicalFilePath(),
-                                  interfaces.join(u','), dbusInterfaces.join(u','));
+                                  restrictedInterfaces.join(u','), restrictedDBusInterfaces.join(u','));
     if (!entry.open(QIODevice::WriteOnly) || entry.write(text.toUtf8()) < 0) {
         ADD_FAILURE() << "cannot write " << entry.fileName().toStdString();
     }

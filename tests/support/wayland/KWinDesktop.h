@@ -22,12 +22,11 @@ public:
     void releaseKey(quint32 code) override;
     QImage screenshot() override;
 
-    // Lets `program` use KWin's restricted Wayland `interfaces` and D-Bus
-    // `dbusInterfaces`, as a desktop file of an installed program does. Only
-    // before the start: KWin reads the desktop files once.
-    void allow(const QString &program, const QStringList &interfaces, const QStringList &dbusInterfaces);
-
 private:
+    // Lets `program` use KWin's restricted Wayland and D-Bus interfaces, as
+    // the desktop file of an installed program does (KWin reads them at its start).
+    void trust(const QString &program);
+
     QProcess m_compositor;
     std::unique_ptr<KeyboardClient> m_keyboard;
 };

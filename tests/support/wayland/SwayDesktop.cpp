@@ -51,7 +51,7 @@ SwayDesktop::SwayDesktop(const Options &options) : WaylandDesktop(u"sway"_s, opt
         ADD_FAILURE() << "PipeWire did not start (see " << homeFolder().toStdString() << "/pipewire.log)";
         return;
     }
-    if (!startPortal(u"/usr/libexec/xdg-desktop-portal-wlr"_s, u"org.freedesktop.impl.portal.desktop.wlr"_s)) return;
+    if (!startPortal(u"/usr/libexec/xdg-desktop-portal-wlr"_s, u"org.freedesktop.impl.portal.desktop.wlr"_s, {u"wlr.portal"_s})) return;
     m_keyboard = std::make_unique<KeyboardClient>(KeyboardClient::Way::VirtualKeyboard, environment(), processes());
     if (!m_keyboard->isReady()) return;
     setReady(started.elapsed());
@@ -90,7 +90,8 @@ QByteArray SwayDesktop::swaymsg(const QStringList &arguments) {
     QProcess swaymsg;
     swaymsg.setProcessEnvironment(environment());
     swaymsg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    swaymsg.start(u"swaymsg"_s, arguments);
+    // "--": a command may have options of its own (bindsym --release).
+    swaymsg.start(u"swaymsg"_s, QStringList{u"--"_s} + arguments);
     if (!swaymsg.waitForFinished(20'000) || swaymsg.exitStatus() != QProcess::NormalExit || swaymsg.exitCode() != 0) {
         ADD_FAILURE() << "swaymsg " << arguments.join(u' ').toStdString() << " failed";
         return {};

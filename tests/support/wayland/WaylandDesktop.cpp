@@ -148,7 +148,18 @@ bool WaylandDesktop::waitForXwayland(QProcess &compositor) {
     return true;
 }
 
-bool WaylandDesktop::startPortal(const QString &backendProgram, const QString &backendName) {
+bool WaylandDesktop::startPortal(const QString &backendProgram, const QString &backendName,
+                                 const QStringList &portalFiles) {
+    const QString portals = homeFolder() + u"/portals"_s;
+    QDir().mkpath(portals);
+    for (const QString &file : portalFiles) {
+        if (!QFile::copy(u"/usr/share/xdg-desktop-portal/portals/"_s + file, portals + u"/"_s + file)) {
+            ADD_FAILURE() << "no portal backend " << file.toStdString() << " is installed";
+            return false;
+        }
+    }
+    QProcessEnvironment portalEnvironment = m_environment;
+    portalEnvironment.insert(u"XDG_DESKTOP_PORTAL_DIR"_s, portals);
     const struct {
         QString program;
         QString busName;
@@ -159,7 +170,7 @@ bool WaylandDesktop::startPortal(const QString &backendProgram, const QString &b
     };
     for (const auto &service : services) {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(m_environment);
+        process->setProcessEnvironment(portalEnvironment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         QProcess &started = *process;
         m_portal.push_back(std::move(process));

@@ -31,6 +31,10 @@ public:
         // KWin and GNOME Shell start Xwayland, and clients get its DISPLAY, as
         // in a person's session (sway runs without it).
         bool xwayland = false;
+        // Programs that KWin lets use its restricted interfaces (fake input,
+        // window management, ScreenShot2…), as the desktop file of an
+        // installed program would; the other desktops restrict nothing.
+        QStringList trustedPrograms;
     };
 
     static std::unique_ptr<WaylandDesktop> start(Kind kind, const Options &options);
@@ -77,8 +81,12 @@ protected:
     // Waits for the X display that the compositor opens for Xwayland, then hands it to the clients.
     bool waitForXwayland(QProcess &compositor);
     // Starts the portal's backend, the permission store and xdg-desktop-portal
-    // on the session bus, each once the one before has its name.
-    bool startPortal(const QString &backendProgram, const QString &backendName);
+    // on the session bus, each once the one before has its name. The portal
+    // knows only the backends that `portalFiles` (in
+    // /usr/share/xdg-desktop-portal/portals) describe, as on a machine with only
+    // this desktop's: it would otherwise use any installed backend for an
+    // interface its own lacks.
+    bool startPortal(const QString &backendProgram, const QString &backendName, const QStringList &portalFiles);
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     void setReady(qint64 startMilliseconds);
     // Subclasses call this first in their destructor, before stopping the compositor.
