@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
+#include <vector>
+
 namespace quillory::test {
 
 using namespace Qt::StringLiterals;
@@ -110,6 +114,19 @@ void GnomeDesktop::pressKey(quint32 code) {
 
 void GnomeDesktop::releaseKey(quint32 code) {
     if (m_keyboard) m_keyboard->key(code, false);
+}
+
+void GnomeDesktop::answerRemoteDesktopDialog(bool allow) {
+    // The dialog's keyboard order: Cancel, the switch, Share.
+    const std::vector<quint32> keys = allow ? std::vector<quint32>{KEY_TAB, KEY_SPACE, KEY_TAB, KEY_TAB, KEY_SPACE}
+                                            : std::vector<quint32>{KEY_TAB, KEY_SPACE, KEY_TAB, KEY_SPACE};
+    for (const quint32 key : keys) {
+        pressKey(key);
+        releaseKey(key);
+        // GTK makes Share usable only after it has drawn the switch on: keys
+        // that come all at once pass it by.
+        waitUntil([] { return false; }, 150);
+    }
 }
 
 QImage GnomeDesktop::screenshot() {

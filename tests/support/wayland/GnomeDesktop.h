@@ -22,6 +22,12 @@ public:
     void releaseKey(quint32 code) override;
     QImage screenshot() override;
 
+    // Answers the "Remote desktop" dialog that GNOME's RemoteDesktop portal
+    // shows on Start, as its user would: switches "Allow remote interaction"
+    // on and presses Share (or presses Cancel). Call it once the dialog is
+    // shown (it takes the keyboard focus).
+    void answerRemoteDesktopDialog(bool allow);
+
 private:
     std::unique_ptr<PrivateBus> m_systemBus;
     QProcess m_compositor;
