@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace quillory::test {
 namespace {
@@ -21,7 +20,7 @@ using namespace Qt::StringLiterals;
 using Kind = WaylandDesktop::Kind;
 using Toolkit = FieldWindow::Toolkit;
 
-bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+bool groupGone(pid_t group) { return !ProcessGroup::isRunning(group); }
 
 struct FieldCase {
     std::string name;

@@ -30,6 +30,20 @@ QDBusMessage shellProperty(const QString &method, const QVariantList &arguments)
     return call;
 }
 
+// The X display that mutter opened for its Xwayland, or empty: mutter opens
+// the socket itself and locks it with its own process id in /tmp/.X<n>-lock.
+QString xwaylandDisplayOf(const QProcess &compositor) {
+    const QByteArray owner = QByteArray::number(compositor.processId());
+    const QStringList locks = QDir(u"/tmp"_s).entryList({u".X*-lock"_s}, QDir::Files | QDir::Hidden);
+    for (const QString &lock : locks) {
+        QFile file(u"/tmp/"_s + lock);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == owner) {
+            return u":"_s + lock.mid(2, lock.size() - 7);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 GnomeDesktop::GnomeDesktop(const Options &options) : WaylandDesktop(u"GNOME"_s, options) {
@@ -50,7 +64,12 @@ GnomeDesktop::GnomeDesktop(const Options &options) : WaylandDesktop(u"GNOME"_s, 
     if (!processes().start(m_compositor, u"gnome-shell"_s, arguments)) return;
     if (!waitForDisplay(m_compositor, u"wayland-gnome"_s)) return;
     if (options.xwayland) {
-        if (!waitForXwayland(m_compositor)) return;
+        QString display;
+        if (!waitUntil([&] { return !(display = xwaylandDisplayOf(m_compositor)).isEmpty(); }, 30'000)) {
+            ADD_FAILURE() << "GNOME Shell opened no X display for Xwayland";
+            return;
+        }
+        setEnvironment(u"DISPLAY"_s, display);
         // Mutter's Xwayland admits only the holders of the cookie it writes in the runtime folder.
         const QStringList cookies =
             QDir(runtimeFolder()).entryList({u".mutter-Xwaylandauth.*"_s}, QDir::Files | QDir::Hidden);
@@ -103,8 +122,7 @@ GnomeDesktop::~GnomeDesktop() {
     m_keyboard.reset();
     stopPortal();
     // GNOME Shell 43 may crash on SIGTERM as it tears down; nothing of it needs a clean end.
-    m_compositor.kill();
-    m_compositor.waitForFinished(5'000);
+    ProcessGroup::kill(m_compositor);
     m_systemBus.reset();
 }
 

@@ -48,10 +48,35 @@ KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, opti
                           u"--width"_s,        QString::number(options.screen.width()),
                           u"--height"_s,       QString::number(options.screen.height()),
                           u"--no-lockscreen"_s};
-    if (options.xwayland) arguments << u"--xwayland"_s;
+    const QString xwaylandDisplayFile = homeFolder() + u"/xwayland-display"_s;
+    if (options.xwayland) {
+        // KWin starts its session's programs, with Xwayland's DISPLAY, once its
+        // X11 window management is up: before that an X11 window may map unmanaged.
+        const QString reporter = homeFolder() + u"/report-display"_s;
+        QFile script(reporter);
+        if (!script.open(QIODevice::WriteOnly) ||
+            script.write(u"#!/bin/sh\necho \"$DISPLAY\" > %1.part && mv %1.part %1\n"_s.arg(xwaylandDisplayFile)
+                             .toUtf8()) < 0) {
+            ADD_FAILURE() << "cannot write " << reporter.toStdString();
+            return;
+        }
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        arguments << u"--xwayland"_s << reporter;
+    }
     if (!processes().start(m_compositor, u"%1"_s.arg(kwin), arguments)) return;
     if (!waitForDisplay(m_compositor, u"wayland-kwin"_s)) return;
-    if (options.xwayland && !waitForXwayland(m_compositor)) return;
+    if (options.xwayland) {
+        if (!waitUntil([&] { return QFileInfo::exists(xwaylandDisplayFile) || m_compositor.state() != QProcess::Running; },
+                       30'000) ||
+            !QFileInfo::exists(xwaylandDisplayFile)) {
+            ADD_FAILURE() << "KWin's Xwayland did not start (see " << homeFolder().toStdString() << "/kwin.log)";
+            return;
+        }
+        QFile display(xwaylandDisplayFile);
+        display.open(QIODevice::ReadOnly);
+        setEnvironment(u"DISPLAY"_s, QString::fromLocal8Bit(display.readAll().trimmed()));
+    }
     if (!sessionBus().waitForName(u"org.kde.KWin"_s)) {
         ADD_FAILURE() << "KWin did not take its name on the session bus";
         return;
@@ -68,7 +93,8 @@ KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, opti
 KWinDesktop::~KWinDesktop() {
     m_keyboard.reset();
     stopPortal();
-    ProcessGroup::stop(m_compositor);
+    // Asked to end, KWin may wait 5 s for its Xwayland; nothing of it needs a clean end.
+    ProcessGroup::kill(m_compositor);
 }
 
 void KWinDesktop::trust(const QString &program) {

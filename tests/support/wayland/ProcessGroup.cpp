@@ -1,6 +1,8 @@
 #include "ProcessGroup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -35,7 +37,18 @@ ProcessGroup::~ProcessGroup() {
     while (isAlive() && waited.elapsed() < 10'000) QThread::msleep(10);
 }
 
-bool ProcessGroup::isAlive() const { return m_id > 0 && (::kill(-m_id, 0) == 0 || errno == EPERM); }
+bool ProcessGroup::isRunning(pid_t group) {
+    if (group <= 0) return false;
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid pgrp …"; the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toInt() == group) return true;
+    }
+    return false;
+}
 
 bool ProcessGroup::start(QProcess &process, const QString &program, const QStringList &arguments) {
     const pid_t group = m_id;
@@ -49,6 +62,12 @@ bool ProcessGroup::start(QProcess &process, const QString &program, const QStrin
         return false;
     }
     return true;
+}
+
+void ProcessGroup::kill(QProcess &process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(5'000);
 }
 
 void ProcessGroup::stop(QProcess &process, int graceMs) {

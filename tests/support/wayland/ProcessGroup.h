@@ -21,12 +21,17 @@ public:
     ProcessGroup &operator=(const ProcessGroup &) = delete;
 
     pid_t id() const { return m_id; }
-    bool isAlive() const;
+    bool isAlive() const { return isRunning(m_id); }
+    // Whether a process of `group` still runs (zombies, which only wait to
+    // be reaped by whoever inherited them, do not count).
+    static bool isRunning(pid_t group);
 
     // Starts `process` in the group; fails the test and returns false when it cannot.
     bool start(QProcess &process, const QString &program, const QStringList &arguments);
     // Asks `process` to end (SIGTERM), and kills it when it has not within `graceMs`.
     static void stop(QProcess &process, int graceMs = 5'000);
+    // Kills `process` (SIGKILL) and reaps it.
+    static void kill(QProcess &process);
 
 private:
     QProcess m_guard;

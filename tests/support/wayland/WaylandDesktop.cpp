@@ -124,30 +124,6 @@ bool WaylandDesktop::waitForDisplay(QProcess &compositor, const QString &socketN
     return true;
 }
 
-bool WaylandDesktop::waitForXwayland(QProcess &compositor) {
-    // KWin and mutter open the X display's socket themselves and lock it with
-    // their own process id: /tmp/.X<n>-lock holds it.
-    const QByteArray owner = QByteArray::number(compositor.processId());
-    QString display;
-    const auto findDisplay = [&] {
-        const QStringList locks = QDir(u"/tmp"_s).entryList({u".X*-lock"_s}, QDir::Files | QDir::Hidden);
-        for (const QString &lock : locks) {
-            QFile file(u"/tmp/"_s + lock);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == owner) {
-                display = u":"_s + lock.mid(2, lock.size() - 7);
-                return true;
-            }
-        }
-        return compositor.state() != QProcess::Running;
-    };
-    if (!waitUntil(findDisplay, 30'000) || display.isEmpty()) {
-        ADD_FAILURE() << name().toStdString() << " opened no X display for Xwayland";
-        return false;
-    }
-    m_environment.insert(u"DISPLAY"_s, display);
-    return true;
-}
-
 bool WaylandDesktop::startPortal(const QString &backendProgram, const QString &backendName,
                                  const QStringList &portalFiles) {
     const QString portals = homeFolder() + u"/portals"_s;

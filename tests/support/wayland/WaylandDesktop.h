@@ -78,8 +78,6 @@ protected:
     QProcessEnvironment compositorEnvironment() const;
     // Waits for the compositor's socket in the runtime folder, then hands it to the clients.
     bool waitForDisplay(QProcess &compositor, const QString &socketName);
-    // Waits for the X display that the compositor opens for Xwayland, then hands it to the clients.
-    bool waitForXwayland(QProcess &compositor);
     // Starts the portal's backend, the permission store and xdg-desktop-portal
     // on the session bus, each once the one before has its name. The portal
     // knows only the backends that `portalFiles` (in
