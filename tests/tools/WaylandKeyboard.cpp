@@ -155,6 +155,10 @@ int run(const std::string &way) {
         std::cout << "ok" << std::endl;
     }
     poster.reset();
+    if (globals.fakeInput) org_kde_kwin_fake_input_destroy(globals.fakeInput);
+    if (globals.virtualKeyboards) zwp_virtual_keyboard_manager_v1_destroy(globals.virtualKeyboards);
+    if (globals.seat) wl_seat_destroy(globals.seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;
