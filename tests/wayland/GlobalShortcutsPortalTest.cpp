@@ -11,7 +11,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -47,18 +46,16 @@ Q_DECLARE_METATYPE(quillory::test::PortalShortcut)
 
 namespace quillory::test {
 
-// What the portal says of a session's shortcuts, in order, with when it arrived.
+// What the portal says of a session's shortcuts, in order.
 class ShortcutEvents : public QObject {
     Q_OBJECT
 public:
     struct Event {
         QString signal;
         QString shortcut;
-        qint64 atMs;
     };
 
     explicit ShortcutEvents(QDBusConnection bus) {
-        m_clock.start();
         for (const char *name : {"Activated", "Deactivated"}) {
             bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
                         QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QString::fromLatin1(name), this,
@@ -66,16 +63,10 @@ public:
         }
     }
 
-    qint64 now() const { return m_clock.elapsed(); }
     std::vector<Event> events;
 
 private Q_SLOTS:
-    void record(const QDBusMessage &message) {
-        events.push_back({message.member(), message.arguments().value(1).toString(), m_clock.elapsed()});
-    }
-
-private:
-    QElapsedTimer m_clock;
+    void record(const QDBusMessage &message) { events.push_back({message.member(), message.arguments().value(1).toString()}); }
 };
 
 namespace {
@@ -93,7 +84,7 @@ public:
 
     // A session with the one shortcut "dictate", its trigger in the portal's
     // notation ("CTRL+ALT+d", or a keysym alone: "Control_L"). KWin 5.27
-    // registers the shortcuts given here; BindShortcuts would register none.
+    // registers the shortcuts given here, with no dialog.
     bool createSession(const QString &trigger) {
         const QDBusConnection bus = m_desktop->sessionBus().connection();
         PortalRequest request(bus);

@@ -40,8 +40,7 @@ KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, opti
     }
     QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
-    QProcessEnvironment variables = compositorEnvironment();
-    m_compositor.setProcessEnvironment(variables);
+    m_compositor.setProcessEnvironment(compositorEnvironment());
     m_compositor.setProcessChannelMode(QProcess::MergedChannels);
     m_compositor.setStandardOutputFile(homeFolder() + u"/kwin.log"_s);
     QStringList arguments{u"--virtual"_s,      u"--socket"_s, u"wayland-kwin"_s,
@@ -64,7 +63,7 @@ KWinDesktop::KWinDesktop(const Options &options) : WaylandDesktop(u"KDE"_s, opti
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         arguments << u"--xwayland"_s << reporter;
     }
-    if (!processes().start(m_compositor, u"%1"_s.arg(kwin), arguments)) return;
+    if (!processes().start(m_compositor, kwin, arguments)) return;
     if (!waitForDisplay(m_compositor, u"wayland-kwin"_s)) return;
     if (options.xwayland) {
         if (!waitUntil([&] { return QFileInfo::exists(xwaylandDisplayFile) || m_compositor.state() != QProcess::Running; },
