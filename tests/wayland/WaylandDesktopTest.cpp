@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 
 namespace quillory::test {
 namespace {
@@ -51,6 +53,12 @@ TEST_P(WaylandFieldTest, TypesIntoTheFocusedFieldShowsItAndStopsCleanly) {
     FieldWindow field(u"Wayland field"_s, row.toolkit, environment);
     EXPECT_TRUE(waitUntil([&] { return field.isActive(); })) << "the field did not get the keyboard focus";
 
+    if (row.throughXwayland) {
+        // Xwayland may drop the first key after its window got the focus
+        // (measured on KWin: "ello", about 1 run in 10); Shift takes that loss.
+        desktop->pressKey(KEY_LEFTSHIFT);
+        desktop->releaseKey(KEY_LEFTSHIFT);
+    }
     desktop->type(u"hello"_s);
     EXPECT_TRUE(waitUntil([&] { return field.text() == u"hello"_s; })) << field.text().toStdString();
 
