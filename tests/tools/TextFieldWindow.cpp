@@ -1,10 +1,12 @@
 // A window with one text field, for pasting into from the tests: prints
-// "window <id>" once shown, then "text <base64 of UTF-8>" after every change.
+// "window <id>" once shown, "active 1|0" when it gains or loses the keyboard
+// focus, and "text <base64 of UTF-8>" after every change of its text.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -18,6 +20,10 @@ int main(int argc, char **argv) {
     window.resize(400, 80);
     QObject::connect(field, &QLineEdit::textChanged, &window, [](const QString &text) {
         std::printf("text %s\n", text.toUtf8().toBase64().constData());
+        std::fflush(stdout);
+    });
+    QObject::connect(&application, &QGuiApplication::focusWindowChanged, &window, [](QWindow *focused) {
+        std::printf("active %d\n", focused ? 1 : 0);
         std::fflush(stdout);
     });
     window.show();
