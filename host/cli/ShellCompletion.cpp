@@ -96,6 +96,13 @@ QStringList optionWords(const OptionSpec &option) {
 
 // ---- bash
 
+// Completes the current word to one of `words`, or to one of `options` once it starts with a dash.
+QString bashWords(const QStringList &words, const QStringList &options) {
+    return u"if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W "_s + singleQuoted(options.join(u' '))
+           + u" -- \"$cur\")); else COMPREPLY=($(compgen -W "_s + singleQuoted(words.join(u' '))
+           + u" -- \"$cur\")); fi"_s;
+}
+
 QString bashValues() {
     QString text = u"_quillory_values() {\n    case $1 in\n"_s;
     text += u"        file) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null ;;\n"_s;
@@ -138,11 +145,10 @@ QString bashContext(const CommandSpec &spec, int start, const QString &indent) {
 QString bashCommand(const CommandSpec &command) {
     QString text = u"        "_s + command.name + u")\n"_s;
     if (command.actions.isEmpty()) return text + bashContext(command, 2, u"            "_s) + u"            ;;\n"_s;
-    const QStringList first = names(command.actions) + optionWords(commandTable::helpOption());
-    text += u"            if ((COMP_CWORD == 2)); then\n"_s
-            u"                COMPREPLY=($(compgen -W "_s + singleQuoted(first.join(u' ')) + u" -- \"$cur\"))\n"_s
-            u"                return\n"
-            u"            fi\n"
+    text += u"            if ((COMP_CWORD == 2)); then\n                "_s
+            + bashWords(names(command.actions), optionWords(commandTable::helpOption()))
+            + u"\n                return\n"
+              u"            fi\n"
             u"            case ${COMP_WORDS[2]} in\n"_s;
     for (const CommandSpec &action : command.actions) {
         text += u"                "_s + action.name + u")\n"_s + bashContext(action, 3, u"                    "_s)
@@ -176,18 +182,19 @@ QString zshCandidates(const QList<Candidate> &list) {
 }
 
 QString zshValues() {
-    QString text = u"_quillory_values() {\n  local -a values\n  case $1 in\n    (file) _files; return ;;\n"_s;
+    QString text = u"_quillory_values() {\n  local -a candidates\n  case $1 in\n    (file) _files; return ;;\n"_s;
     for (const ValueCompletion kind : kValueKinds) {
         if (kind == ValueCompletion::file) continue;
-        text += u"    ("_s + kindName(kind) + u") values=("_s + zshCandidates(candidates(kind)) + u") ;;\n"_s;
+        text += u"    ("_s + kindName(kind) + u") candidates=("_s + zshCandidates(candidates(kind)) + u") ;;\n"_s;
     }
-    text += u"    (*) return 1 ;;\n  esac\n  _describe -t values \"$2\" values\n}\n"_s;
+    text += u"    (*) return 1 ;;\n  esac\n  _describe -t values \"$2\" candidates\n}\n"_s;
     return text;
 }
 
+// Braced, so that _arguments runs it as written, without its compadd options.
 QString zshAction(ValueCompletion kind) {
     if (kind == ValueCompletion::none) return u" "_s;
-    return u"_quillory_values "_s + kindName(kind) + u' ' + singleQuoted(kindLabel(kind));
+    return u"{_quillory_values "_s + kindName(kind) + u' ' + singleQuoted(kindLabel(kind)) + u'}';
 }
 
 QString zshHelpSpec() {
@@ -253,16 +260,14 @@ QString zshCommand(const CommandSpec &command) {
 QString bash() {
     QString text = u"# Tab completion of quillory for bash, written from the command table in host/cli.\n\n"_s;
     text += bashValues();
-    const QStringList first = names(commandTable::commands()) + optionWords(commandTable::helpOption())
-                              + optionWords(commandTable::versionOption());
+    const QStringList programOptions = optionWords(commandTable::helpOption()) + optionWords(commandTable::versionOption());
     text += u"\n_quillory() {\n"_s
             u"    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}\n"_s
             u"    COMPREPLY=()\n"_s
             u"    if ((COMP_CWORD == 1)); then\n"_s
-            u"        COMPREPLY=($(compgen -W "_s
-            + singleQuoted(first.join(u' '))
-            + u" -- \"$cur\"))\n"_s
-              u"        return\n"_s
+            u"        "_s
+            + bashWords(names(commandTable::commands()), programOptions)
+            + u"\n        return\n"_s
               u"    fi\n"_s
               u"    local start options valued arguments\n"_s
               u"    case ${COMP_WORDS[1]} in\n"_s;
@@ -273,7 +278,8 @@ QString bash() {
             u"        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"_s
             u"        return\n"_s
             u"    fi\n"_s
-            u"    # The argument being typed: the words before it, less the options and their values.\n"_s
+            u"    # The argument being typed: the words before it, less the options and their values;\n"_s
+            u"    # after the last one, the options.\n"_s
             u"    local i n=0\n"_s
             u"    for ((i = start; i < COMP_CWORD; i++)); do\n"_s
             u"        if [[ ${COMP_WORDS[i]} == -* ]]; then\n"_s
@@ -282,7 +288,11 @@ QString bash() {
             u"            n=$((n + 1))\n"_s
             u"        fi\n"_s
             u"    done\n"_s
-            u"    if ((n < ${#arguments[@]})); then _quillory_values \"${arguments[n]}\"; fi\n"_s
+            u"    if ((n < ${#arguments[@]})); then\n"_s
+            u"        _quillory_values \"${arguments[n]}\"\n"_s
+            u"    else\n"_s
+            u"        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"_s
+            u"    fi\n"_s
             u"}\n\n"_s
             u"complete -F _quillory quillory\n"_s;
     return text;
