@@ -1,5 +1,7 @@
 #include "quillory/AppPaths.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace quillory::AppPaths {
@@ -40,7 +42,12 @@ QString preferencesFile() {
 
 QString llamaServerProgram() {
     const QString configured = qEnvironmentVariable("QUILLORY_LLAMA_SERVER");
-    return configured.isEmpty() ? QStringLiteral(QUILLORY_LLAMA_SERVER_PATH) : configured;
+    if (!configured.isEmpty()) return configured;
+    if (QCoreApplication::instance()) {
+        const QFileInfo installed(QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(QUILLORY_INSTALLED_LLAMA_SERVER));
+        if (installed.isExecutable()) return installed.absoluteFilePath();
+    }
+    return QStringLiteral(QUILLORY_LLAMA_SERVER_PATH);
 }
 
 }  // namespace quillory::AppPaths

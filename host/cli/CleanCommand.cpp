@@ -16,10 +16,6 @@ namespace quillory::host {
 
 namespace {
 
-QString usage() {
-    return u"usage: quillory clean [--style ID] [--model ID | --model-file PATH] [TEXT | -]\n"_s;
-}
-
 QString readStandardInput() {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) return {};
@@ -50,24 +46,18 @@ QString statistics(const LocalCleanupResult &result) {
 
 QCoro::Task<int> runCleanCommand(QStringList arguments) {
     QCommandLineParser parser;
-    const QCommandLineOption style(u"style"_s, u"cleanup style"_s, u"ID"_s);
-    const QCommandLineOption model(u"model"_s, u"catalog model"_s, u"ID"_s);
-    const QCommandLineOption modelFile(u"model-file"_s, u"GGUF model file"_s, u"PATH"_s);
-    parser.addOptions({style, model, modelFile});
-    if (!parseSubcommand(parser, arguments, usage())) co_return kUsageError;
-    const QStringList texts = parser.positionalArguments();
-    if (texts.size() > 1) {
-        standardError() << usage() << Qt::flush;
-        co_return kUsageError;
-    }
+    const ParsedCommand parsed = parseCommandArguments(parser, commandTable::command(u"clean"_s), arguments);
+    if (parsed.exitCode) co_return *parsed.exitCode;
+    namespace option = commandTable::option;
+    const QStringList &texts = parsed.arguments;
     const QString transcript = texts.isEmpty() || texts.first() == u"-" ? readStandardInput() : texts.first();
 
     LlamaLocalCleanupEngine engine({.serverPath = AppPaths::llamaServerProgram()});
     std::exception_ptr failure;
     try {
-        const CleanupStyle cleanupStyle = co_await chooseStyle(parser.value(style));
+        const CleanupStyle cleanupStyle = co_await chooseStyle(parser.value(option::style));
         const LocalModelChoice choice =
-            co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kGeneralCleanupModelId);
+            co_await chooseLocalModel(parser.value(option::model), parser.value(option::modelFile), kGeneralCleanupModelId);
         const LocalCleanupResult result = co_await engine.clean(choice.descriptor, choice.path, cleanupStyle, transcript);
         standardOutput() << result.text << Qt::endl;
         standardError() << statistics(result) << Qt::endl;

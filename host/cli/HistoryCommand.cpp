@@ -14,12 +14,6 @@ namespace quillory::host {
 
 namespace {
 
-QString usage() {
-    return u"usage: quillory history list [--kind dictation|note] [--search TEXT] [--json]\n"
-           "       quillory history show ID\n"
-           "       quillory history delete ID\n"_s;
-}
-
 QString localTime(const DateTime &time, const QString &format) { return time.toLocal().toString(format); }
 
 QString seconds(qint64 milliseconds) { return u"%1 s"_s.arg(double(milliseconds) / 1000.0, 0, 'f', 1); }
@@ -45,8 +39,12 @@ void printList(const QList<HistoryEntry> &entries, bool json) {
     standardOutput() << Qt::flush;
 }
 
-void printEntry(const HistoryEntry &entry) {
+void printEntry(const HistoryEntry &entry, bool json) {
     QTextStream &out = standardOutput();
+    if (json) {
+        out << QString::fromStdString(Value(entry.toMap()).toJson().dump(2)) << Qt::endl;
+        return;
+    }
     out << u"Id:             "_s << entry.id << u'\n'
         << u"Created:        "_s << localTime(entry.createdAt, u"yyyy-MM-dd HH:mm:ss"_s) << u'\n'
         << u"Kind:           "_s << captureKindName(entry.kind) << u'\n'
@@ -63,6 +61,10 @@ void printEntry(const HistoryEntry &entry) {
     out << u"Audio:          "_s << entry.audioPath.value_or(u"(not kept)"_s) << u"\n\n"_s
         << u"Text:\n"_s << entry.finalText << u"\n\n"_s
         << u"Transcript:\n"_s << entry.rawTranscript << Qt::endl;
+}
+
+ArgumentError noEntry(const QString &id) {
+    return ArgumentError(u"No history entry has the id "_s + id + u". `quillory history list` shows the ids."_s);
 }
 
 std::optional<HistoryEntry> findEntry(const QList<HistoryEntry> &entries, const QString &id) {
@@ -86,10 +88,10 @@ QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
     // Reading an absent history creates nothing.
     const bool exists = QFileInfo::exists(databasePath);
     if (!exists && action == u"list") {
-        printList({}, parser->isSet(u"json"_s));
+        printList({}, parser->isSet(commandTable::option::json));
         co_return 0;
     }
-    if (!exists) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
+    if (!exists) throw noEntry(id);
 
     HistoryStore store(databasePath);
     std::exception_ptr failure;
@@ -98,7 +100,7 @@ QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
         if (action == u"delete") {
             // By id, so that a damaged row can be deleted too.
             const std::optional<RecordingsKept> kept = co_await store.remove(id);
-            if (!kept) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
+            if (!kept) throw noEntry(id);
             standardOutput() << u"Deleted "_s << id << u'.' << Qt::endl;
             if (!kept->isEmpty()) standardError() << kept->description() << Qt::endl;
         } else {
@@ -106,15 +108,15 @@ QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
             reportDamagedRows(history, databasePath);
             const QList<HistoryEntry> &entries = history.entries;
             if (action == u"list") {
-                const QString kind = parser->value(u"kind"_s);
+                const QString kind = parser->value(commandTable::option::kind);
                 const std::optional<CaptureKind> filter =
                     kind.isEmpty() ? std::nullopt : std::optional(captureKindFromStorage(kind));
-                printList(HistorySearchIndex(entries).search(entries, filter, parser->value(u"search"_s)).toList(),
-                          parser->isSet(u"json"_s));
+                printList(HistorySearchIndex(entries).search(entries, filter, parser->value(commandTable::option::search)).toList(),
+                          parser->isSet(commandTable::option::json));
             } else {
                 const std::optional<HistoryEntry> entry = findEntry(entries, id);
-                if (!entry) throw ArgumentError(u"No history entry has the id "_s + id + u'.');
-                printEntry(*entry);
+                if (!entry) throw noEntry(id);
+                printEntry(*entry, parser->isSet(commandTable::option::json));
             }
         }
     } catch (...) {
@@ -129,24 +131,9 @@ QCoro::Task<int> run(QString action, QCommandLineParser *parser, QString id) {
 
 QCoro::Task<int> runHistoryCommand(QStringList arguments) {
     QCommandLineParser parser;
-    parser.addOptions({
-        {u"kind"_s, u"dictation or note"_s, u"KIND"_s},
-        {u"search"_s, u"text to look for"_s, u"TEXT"_s},
-        {u"json"_s, u"print JSON"_s},
-    });
-    if (!parseSubcommand(parser, arguments, usage())) co_return kUsageError;
-    const QStringList positional = parser.positionalArguments();
-    const QString action = positional.value(0);
-    const QString kind = parser.value(u"kind"_s);
-    const bool listing = action == u"list" && positional.size() == 1 &&
-                         (kind.isEmpty() || kind == u"dictation" || kind == u"note");
-    const bool withId = (action == u"show" || action == u"delete") && positional.size() == 2 &&
-                        !parser.isSet(u"kind"_s) && !parser.isSet(u"search"_s) && !parser.isSet(u"json"_s);
-    if (!listing && !withId) {
-        standardError() << usage() << Qt::flush;
-        co_return kUsageError;
-    }
-    co_return co_await run(action, &parser, positional.value(1));
+    const ParsedCommand parsed = parseCommandArguments(parser, commandTable::command(u"history"_s), arguments);
+    if (parsed.exitCode) co_return *parsed.exitCode;
+    co_return co_await run(parsed.action->name, &parser, parsed.arguments.value(0));
 }
 
 }  // namespace quillory::host

@@ -30,6 +30,10 @@ QCoro::Task<LocalModelChoice> chooseLocalModel(QString modelId, QString modelFil
     co_await models.initialize();
     const LocalModelDescriptor *descriptor = models.descriptor(modelId);
     if (!descriptor) throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
+    if (models.model(modelId).state != ModelInstallState::downloaded) {
+        throw StateError(descriptor->displayName + u" is not downloaded. Run `quillory models download "_s + modelId
+                         + u"`."_s);
+    }
     LocalModelChoice choice{.descriptor = *descriptor};
     choice.path = co_await models.installedPath(modelId);
     co_return choice;

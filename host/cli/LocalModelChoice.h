@@ -16,7 +16,7 @@ struct LocalModelChoice {
 };
 
 // Resolves `--model`/`--model-file`; `defaultModelId` applies when neither is
-// given. Fails with the store's text when the model is not installed.
+// given. A model that is not downloaded fails with the command that downloads it.
 QCoro::Task<LocalModelChoice> chooseLocalModel(QString modelId, QString modelFile, QString defaultModelId);
 
 }  // namespace quillory::host

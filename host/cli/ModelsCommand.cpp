@@ -13,6 +13,7 @@
 #include "quillory/AppPaths.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <nlohmann/json.hpp>
@@ -26,12 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kInterrupted = 130;
-
-QString usage() {
-    return u"usage: quillory models list [--json]\n"
-           "       quillory models download ID\n"
-           "       quillory models remove ID\n"_s;
-}
 
 QString duration(double seconds) {
     const qint64 whole = qint64(seconds + 0.5);
@@ -129,33 +124,46 @@ QCoro::Task<int> download(ModelManager &models, QString modelId) {
     co_return 0;
 }
 
+// Neither installed nor partly downloaded: nothing of the model is on disk.
+bool leftNothing(const ModelManager &models, const ManagedLocalModel &model) {
+    if (model.state != ModelInstallState::notDownloaded || model.downloadedBytes > 0) return false;
+    const ModelLayout &paths = models.layout();
+    const LocalModelDescriptor &descriptor = model.descriptor;
+    for (const QString &path : {paths.modelFile(descriptor), paths.installedDirectory(descriptor),
+                                paths.installMetadataFile(descriptor), paths.partialFile(descriptor)}) {
+        if (QFileInfo::exists(path)) return false;
+    }
+    return descriptor.assetType != ModelAssetType::externalModelDirectory
+           || !QFileInfo::exists(paths.modelDirectory(descriptor));
+}
+
+QCoro::Task<int> remove(ModelManager &models, QString modelId) {
+    const ManagedLocalModel model = models.model(modelId);
+    if (leftNothing(models, model)) throw StateError(model.descriptor.displayName + u" is not installed."_s);
+    co_await models.remove(modelId);
+    standardOutput() << u"Removed "_s << model.descriptor.displayName << u'.' << Qt::endl;
+    co_return 0;
+}
+
 }  // namespace
 
 QCoro::Task<int> runModelsCommand(QStringList arguments) {
-    const QString action = arguments.value(0);
-    const bool json = arguments.contains(u"--json"_s);
-    const bool listing = action == u"list" && arguments.size() == (json ? 2 : 1);
-    const bool withId = (action == u"download" || action == u"remove") && arguments.size() == 2;
-    if (!listing && !withId) {
-        standardError() << usage() << Qt::flush;
-        co_return kUsageError;
-    }
+    QCommandLineParser parser;
+    const ParsedCommand parsed = parseCommandArguments(parser, commandTable::command(u"models"_s), arguments);
+    if (parsed.exitCode) co_return *parsed.exitCode;
+    const QString action = parsed.action->name;
 
     WhisperParakeetSpeechKit speechKit;
     ModelManager models(AppPaths::supportDirectory(), localModelCatalog(), speechKitOperations(speechKit));
     ModelManager *manager = &models;
     JsonFileDownloadQueueStore queue([manager] { return manager->layout().queueFile(); });
     co_await models.initialize();
-    if (listing) co_return co_await list(models, queue, json);
-    const QString modelId = arguments[1];
+    if (action == u"list") co_return co_await list(models, queue, parser.isSet(commandTable::option::json));
+    const QString modelId = parsed.arguments.first();
     if (!models.descriptor(modelId)) {
         throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
     }
-    if (action == u"remove") {
-        co_await models.remove(modelId);
-        standardOutput() << u"Removed "_s << models.model(modelId).descriptor.displayName << u'.' << Qt::endl;
-        co_return 0;
-    }
+    if (action == u"remove") co_return co_await remove(models, modelId);
     co_return co_await download(models, modelId);
 }
 

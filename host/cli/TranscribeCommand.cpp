@@ -9,44 +9,34 @@
 #include "platform/whispercpp/WhisperParakeetSpeechKit.h"
 #include "parakeet/LocalParakeetTranscriptionService.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace quillory::host {
 
-namespace {
-
-QString usage() {
-    return u"usage: quillory transcribe FILE [--model ID | --model-file PATH] [--language en|zh|auto]\n"_s;
-}
-
-}  // namespace
-
 QCoro::Task<int> runTranscribeCommand(QStringList arguments) {
     QCommandLineParser parser;
-    const QCommandLineOption model(u"model"_s, u"catalog model"_s, u"ID"_s);
-    const QCommandLineOption modelFile(u"model-file"_s, u"ggml Whisper model file"_s, u"PATH"_s);
-    const QCommandLineOption language(u"language"_s, u"en, zh or auto"_s, u"CODE"_s, u"auto"_s);
-    parser.addOptions({model, modelFile, language});
-    if (!parseSubcommand(parser, arguments, usage())) co_return kUsageError;
-    const QStringList files = parser.positionalArguments();
-    const QString languageCode = parser.value(language);
-    if (files.size() != 1 || !QStringList{u"en"_s, u"zh"_s, u"auto"_s}.contains(languageCode)) {
-        standardError() << usage() << Qt::flush;
-        co_return kUsageError;
-    }
+    const ParsedCommand parsed = parseCommandArguments(parser, commandTable::command(u"transcribe"_s), arguments);
+    if (parsed.exitCode) co_return *parsed.exitCode;
+    namespace option = commandTable::option;
+    const QString file = parsed.arguments.first();
+    const QString languageCode = parser.value(option::language);
+    // Before the model: a mistyped file name is the mistake to report.
+    if (!QFileInfo(file).isFile()) throw ArgumentError(u"No sound file at "_s + file + u'.');
 
     const LocalModelChoice choice =
-        co_await chooseLocalModel(parser.value(model), parser.value(modelFile), kWhisperModelId);
+        co_await chooseLocalModel(parser.value(option::model), parser.value(option::modelFile), kWhisperModelId);
     if (choice.descriptor.modelId == kParakeetModelId) {
-        ParakeetTranscriptionEngine::requireTranscribable(files.first(), languageCode);
+        ParakeetTranscriptionEngine::requireTranscribable(file, languageCode);
         LocalParakeetTranscriptionService parakeet(std::make_unique<WhisperParakeetSpeechKit>());
-        const QString text = co_await parakeet.transcribe(choice.path, files.first(), languageCode);
+        const QString text = co_await parakeet.transcribe(choice.path, file, languageCode);
         co_await parakeet.unload();
         standardOutput() << text << Qt::endl;
         co_return 0;
     }
     WhisperTranscriptionEngine engine;
-    const QString text = co_await engine.transcribe(files.first(), languageCode, choice.path);
+    const QString text = co_await engine.transcribe(file, languageCode, choice.path);
     co_await engine.unload();
     standardOutput() << text << Qt::endl;
     co_return 0;

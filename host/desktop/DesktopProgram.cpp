@@ -128,7 +128,7 @@ QCoro::Task<std::optional<QString>> DesktopProgram::chooseGgufModelFile() {
 int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"quillory"_s);
-    QApplication::setDesktopFileName(u"quillory"_s);
+    QApplication::setDesktopFileName(u"io.github.quillory.Quillory"_s);  // packaging/'s desktop entry
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(StatusTrayIcon::statusImage(false));

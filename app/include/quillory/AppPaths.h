@@ -19,7 +19,8 @@ QString recordingsDirectory();  // <support>/Recordings
 QString preferencesFile();    // <config>/preferences.json
 
 // The llama-server program that serves local cleanup models: $QUILLORY_LLAMA_SERVER,
-// else the one Quillory was built with.
+// else the one installed beside the program (<prefix>/lib/quillory), else the
+// one Quillory was built with.
 QString llamaServerProgram();
 
 }  // namespace AppPaths

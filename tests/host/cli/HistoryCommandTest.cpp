@@ -86,6 +86,14 @@ TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
     EXPECT_TRUE(shown.output.contains(u"Audio:          "_s + audio)) << shown.output.toStdString();
     EXPECT_TRUE(shown.output.contains(u"Text:\ncall the bank\n\nTranscript:\num call the bank\n"_s));
 
+    // The record as `history list --json` prints it, alone.
+    const CommandOutcome json = run({u"show"_s, u"b"_s, u"--json"_s});
+    EXPECT_EQ(json.code, 0) << json.errors.toStdString();
+    const QJsonObject record = QJsonDocument::fromJson(json.output.toUtf8()).object();
+    EXPECT_EQ(record, QJsonDocument::fromJson(run({u"list"_s, u"--json"_s}).output.toUtf8()).array()[0].toObject());
+    EXPECT_EQ(record[u"id"_s].toString(), u"b"_s);
+    EXPECT_EQ(record[u"audio_path"_s].toString(), audio);
+
     const CommandOutcome deleted = run({u"delete"_s, u"b"_s});
     EXPECT_EQ(deleted.code, 0);
     EXPECT_EQ(deleted.output, u"Deleted b.\n"_s);
@@ -94,7 +102,7 @@ TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
 
     const CommandOutcome missing = run({u"show"_s, u"b"_s});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.errors, u"Invalid argument(s): No history entry has the id b.\n"_s);
+    EXPECT_EQ(missing.errors, u"Invalid argument(s): No history entry has the id b. `quillory history list` shows the ids.\n"_s);
 }
 
 TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {

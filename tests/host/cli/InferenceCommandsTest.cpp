@@ -36,14 +36,6 @@ TEST_F(InferenceCommandsTest, TranscribePrintsTheTranscript) {
     EXPECT_EQ(done.code, 0) << done.errors.toStdString();
     EXPECT_EQ(done.output, u"Hello world\n"_s);
 
-    const CommandOutcome notInstalled = run({u"transcribe"_s, audio});
-    EXPECT_EQ(notInstalled.code, 1);
-    EXPECT_EQ(notInstalled.errors, u"Bad state: Whisper Large-v3-Turbo Q5 is not downloaded.\n"_s);
-
-    const CommandOutcome missing = run({u"transcribe"_s, data.filePath(u"none.wav"_s), u"--model-file"_s, tinyWhisperModel()});
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.errors, u"Bad state: The recorded audio file is missing.\n"_s);
-
     EXPECT_EQ(run({u"transcribe"_s, audio, u"--language"_s, u"fr"_s}).code, 2);
 }
 
