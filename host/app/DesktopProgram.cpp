@@ -74,7 +74,7 @@ struct DesktopProgram::Parts {
     DesktopSettingsPages settingsPages;
     QtAudioClipPlayer player;
     FreedesktopFileBrowser fileBrowser;
-    LocalParakeetTranscriptionService parakeet{std::make_unique<WhisperParakeetSpeechKit>()};
+    LocalParakeetTranscriptionService parakeet;
     HostPreferences preferences{AppPaths::preferencesFile()};
     AutostartEntry autostart{QCoreApplication::applicationFilePath()};
 
@@ -91,13 +91,15 @@ struct DesktopProgram::Parts {
     InterruptWatcher signalWatcher{{SIGTERM, SIGINT}};
     QPointer<QFileDialog> modelFileDialog;
 
-    explicit Parts(const LibraryFactory &createLibrary)
-        : library(createLibrary ? createLibrary(&libraryMessenger) : std::make_unique<AppLibrary>(&libraryMessenger)) {
+    Parts(const LibraryFactory &createLibrary, const HostedFile &parakeetFile)
+        : library(createLibrary ? createLibrary(&libraryMessenger) : std::make_unique<AppLibrary>(&libraryMessenger)),
+          parakeet(std::make_unique<WhisperParakeetSpeechKit>(parakeetFile)) {
         BinaryMessenger::connectPeers(hostMessenger, libraryMessenger);
     }
 };
 
-DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::make_unique<Parts>(createLibrary)) {
+DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary, const HostedFile &parakeetFile)
+    : d(std::make_unique<Parts>(createLibrary, parakeetFile)) {
     d->coordinator = std::make_unique<QuilloryCoordinator>(
         d->channel, QuilloryCoordinator::Services{
                         .recorder = d->recorder,
@@ -167,7 +169,7 @@ QCoro::Task<std::optional<QString>> DesktopProgram::chooseGgufModelFile() {
     co_return dialog->selectedFiles().constFirst();
 }
 
-int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary) {
+int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary, const HostedFile &parakeetFile) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"quillory"_s);
     QApplication::setDesktopFileName(u"quillory"_s);
@@ -178,7 +180,7 @@ int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrar
     SingleInstance instance(SingleInstance::socketPath(AppPaths::supportDirectory()));
     if (!instance.claim()) return 0;
 
-    DesktopProgram program(createLibrary);
+    DesktopProgram program(createLibrary, parakeetFile);
     QObject::connect(&instance, &SingleInstance::activationRequested, &program, &DesktopProgram::showMainWindow);
     QTimer::singleShot(0, &program, [&program] { program.start(); });
     return QApplication::exec();
