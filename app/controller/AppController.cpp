@@ -31,7 +31,10 @@ namespace quillory {
 namespace {
 
 const QString kSystemSpeech = protocol::id::systemSpeechModel;
+// Linux has no system language model: a stored selection of it counts as no
+// cleanup model, which is kept as an empty id.
 const QString kSystemCleanup = protocol::id::systemCleanupModel;
+const QString kNoCleanupModel;
 
 QCoro::Task<std::optional<qint64>> hostAvailableStorage(NativeBridge *bridge, QString path) {
     co_return co_await bridge->availableStorage(std::move(path));
@@ -163,7 +166,7 @@ std::optional<LocalModelDescriptor> AppController::selectedLocalModel() const {
 
 QString AppController::selectedCleanupModelName() const {
     const auto model = selectedLocalModel();
-    return model ? model->displayName : u"Apple Intelligence"_s;
+    return model ? model->displayName : QString();
 }
 
 std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() const {
@@ -172,6 +175,12 @@ std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() 
 }
 
 bool AppController::cleanupDisabled() const { return m_settings.selectedStyleId == u"none"; }
+
+bool AppController::cleansCaptures() const { return !cleanupDisabled() && selectedLocalModel().has_value(); }
+
+CleanupStyle AppController::styleForCaptures() const {
+    return cleansCaptures() ? selectedStyle() : *findBuiltInCleanupStyle(protocol::id::noCleanupStyle);
+}
 
 bool AppController::isBusy() const { return m_capture->isBusy(); }
 
@@ -326,13 +335,10 @@ QCoro::Task<> AppController::runInitialization() {
     if (!self) co_return;
 
     connect(m_bridge.get(), &NativeBridge::nativeEvent, m_capture.get(), &CaptureIntake::enqueue);
+    // Nothing here is granted by a dialog, so the permissions are ready at
+    // almost every start: only the stored flag says the onboarding was seen.
     m_permissions = co_await m_bridge->bootstrap();
     if (!self) co_return;
-    if (!m_onboardingComplete && capturePermissionsReady()) {
-        m_onboardingComplete = true;
-        co_await m_preferences->setOnboardingComplete();
-        if (!self) co_return;
-    }
     co_await syncNativeConfiguration();
     if (!self) co_return;
     startDetached(preloadSelectedModels(), "Preloading failed:");
@@ -344,16 +350,16 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
                                          [&](const CleanupStyle &style) { return style.id == settings.selectedStyleId; });
     if (!styleExists) settings.selectedStyleId = u"clear"_s;  // in memory only
 
-    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m") {
-        settings.cleanupModelId = kSystemCleanup;
+    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m" || settings.cleanupModelId == kSystemCleanup) {
+        settings.cleanupModelId = kNoCleanupModel;
         *mustSave = true;
     }
     if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
-        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kSystemCleanup;
+        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kNoCleanupModel;
         *mustSave = true;
     }
     if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
-        settings.cleanupModelId = kSystemCleanup;
+        settings.cleanupModelId = kNoCleanupModel;
         *mustSave = true;
     }
     if (settings.transcriptionModelId != kSystemSpeech && !isInstalled(settings.transcriptionModelId)) {
@@ -363,7 +369,7 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
 }
 
 QCoro::Task<> AppController::syncNativeConfiguration() {
-    co_await m_bridge->configure(selectedStyle(), m_settings, selectedCleanupModelName());
+    co_await m_bridge->configure(styleForCaptures(), m_settings, selectedCleanupModelName());
 }
 
 QCoro::Task<> AppController::preloadSelectedModels() {
@@ -481,7 +487,7 @@ QCoro::Task<> AppController::whileActivating(QString activatingId, Step step, QS
 }
 
 QCoro::Task<> AppController::activateModel(QString id) {
-    if (id != kSystemCleanup) {
+    if (id != kNoCleanupModel && id != kSystemCleanup) {
         try {
             const auto model = catalogEntry(id);
             if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
@@ -496,7 +502,8 @@ QCoro::Task<> AppController::activateModel(QString id) {
 
 QCoro::Task<> AppController::switchCleanupModel(QString id) {
     QPointer<AppController> self(this);
-    if (const auto model = catalogEntry(id); model && id != kSystemCleanup) {
+    const auto model = catalogEntry(id);
+    if (model) {
         const QString path = co_await m_models->installedPath(id);
         if (!self) co_return;
         co_await m_engines->cleanup().load(*model, path);
@@ -505,8 +512,9 @@ QCoro::Task<> AppController::switchCleanupModel(QString id) {
     }
     if (!self) co_return;
     AppSettings settings = m_settings;
-    settings.cleanupModelId = id;
-    if (settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
+    settings.cleanupModelId = model ? id : kNoCleanupModel;
+    // Choosing a model means cleaning with it; going without one changes no style.
+    if (model && settings.selectedStyleId == u"none") settings.selectedStyleId = u"clear"_s;
     co_await saveAndSync(settings);
 }
 
@@ -601,7 +609,7 @@ QCoro::Task<> AppController::removeModel(QString id) {
         if (!self) co_return;
         m_engines->setTranscriptionLoaded(false);
     }
-    if (id == m_settings.cleanupModelId) co_await activateModel(kSystemCleanup);
+    if (id == m_settings.cleanupModelId) co_await activateModel(kNoCleanupModel);
     if (!self) co_return;
     if (id == m_settings.transcriptionModelId) co_await activateTranscriptionModel(kSystemSpeech);
     if (!self) co_return;

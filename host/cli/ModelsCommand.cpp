@@ -75,10 +75,16 @@ private:
     QElapsedTimer m_lastDraw;
 };
 
+// Core ML accelerators do nothing on Linux: they are neither listed nor fetched.
+bool offered(const LocalModelDescriptor *descriptor) {
+    return descriptor && descriptor->purpose != ModelPurpose::transcriptionAcceleration;
+}
+
 QCoro::Task<int> list(ModelManager &models, JsonFileDownloadQueueStore &queue, bool json) {
     const QStringList queued = co_await queue.load();
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const ManagedLocalModel &model : models.models()) {
+        if (!offered(&model.descriptor)) continue;
         const qsizetype position = queued.indexOf(model.descriptor.modelId);
         if (json) {
             nlohmann::ordered_json row;
@@ -148,7 +154,7 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
     co_await models.initialize();
     if (listing) co_return co_await list(models, queue, json);
     const QString modelId = arguments[1];
-    if (!models.descriptor(modelId)) {
+    if (!offered(models.descriptor(modelId))) {
         throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
     }
     if (action == u"remove") {

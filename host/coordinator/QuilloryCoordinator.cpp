@@ -3,6 +3,7 @@
 #include "channel/Errors.h"
 #include "channel/MethodChannel.h"
 #include "channel/NativeProtocol.h"
+#include "channel/Wording.h"
 #include "coordinator/ApplicationShell.h"
 #include "coordinator/HostPreferences.h"
 #include "hotkeys/GlobalHotKeyManager.h"
@@ -91,7 +92,7 @@ QuilloryCoordinator::QuilloryCoordinator(MethodChannel &channel, Services servic
       m_activeStyleId(protocol::id::defaultStyle),
       m_activeStyleName(u"Clear"_s),
       m_activeCleanupModelId(protocol::id::systemCleanupModel),
-      m_activeCleanupModelName(u"Apple Intelligence"_s),
+      m_activeCleanupModelName(u"the system language model"_s),  // until the library names its model
       m_activeTranscriptionModelId(protocol::id::systemSpeechModel),
       m_activeTranscriptionLanguage(u"en"_s) {
     m_recordingLimit.setSingleShot(true);
@@ -344,16 +345,20 @@ bool QuilloryCoordinator::startRecording(const QString &mode, bool heldShortcut)
     const QString permissionRequired = protocol::capturePhaseName(protocol::CapturePhase::permissionRequired);
     if (m_activeTranscriptionModelId == protocol::id::systemSpeechModel &&
         m_services.permissions.speechStatus() != u"authorized"_s) {
-        emitEvent(permissionRequired, std::nullopt, u"Speech Recognition permission is required."_s);
+        emitEvent(permissionRequired, std::nullopt,
+                  u"%1's English model is missing. Install the Debian package %2, or download Parakeet in Settings."_s.arg(
+                      wording::systemRecognizerName(), wording::systemRecognizerPackage()));
         return false;
     }
     if (m_services.permissions.microphoneStatus() != u"authorized"_s) {
-        emitEvent(permissionRequired, std::nullopt, u"Microphone permission is required."_s);
+        emitEvent(permissionRequired, std::nullopt,
+                  u"No microphone was found. Connect one, or choose it as the input in the sound settings."_s);
         return false;
     }
     if (mode == dictationMode && m_automaticallyPaste && m_services.permissions.accessibilityStatus() != u"authorized"_s) {
         emitEvent(permissionRequired, std::nullopt,
-                  u"Accessibility permission is required to type into other apps. Allow Quillory, then try again."_s);
+                  u"Typing into other apps needs XTest, which this display does not offer. Turn off automatic insertion "
+                  u"in Settings to keep the text on the clipboard."_s);
         return false;
     }
 
@@ -428,7 +433,9 @@ bool QuilloryCoordinator::startRecording(const QString &mode, bool heldShortcut)
 }
 
 QString QuilloryCoordinator::transcribingMessage(const QString &modelId) const {
-    if (modelId == protocol::id::systemSpeechModel) return u"Finishing the Apple Speech transcript…"_s;
+    if (modelId == protocol::id::systemSpeechModel) {
+        return u"Finishing the %1 transcript…"_s.arg(wording::systemRecognizerName());
+    }
     if (modelId == protocol::id::parakeetModel) return u"Preparing audio for Parakeet…"_s;
     return u"Preparing audio for Whisper…"_s;
 }

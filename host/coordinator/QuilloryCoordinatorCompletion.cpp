@@ -6,6 +6,7 @@
 #include "channel/Errors.h"
 #include "channel/MethodChannel.h"
 #include "channel/NativeProtocol.h"
+#include "channel/Wording.h"
 #include "coordinator/HostPreferences.h"
 #include "hotkeys/GlobalHotKeyManager.h"
 #include "indicators/DictationIndicator.h"
@@ -160,7 +161,7 @@ void QuilloryCoordinator::processCompletedRecording(const SpeechRecording &recor
                               .usedModel = false,
                               .cleanupModelId = u"none"_s,
                               .cleanupModelName = u"None"_s,
-                              .note = u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged."_s,
+                              .note = u"Cleanup is off; the transcript was kept as recognized."_s,
                           });
         return;
     }
@@ -206,7 +207,7 @@ QCoro::Task<CleanedTranscript> QuilloryCoordinator::cleanWithLocalModel(QString 
             .cleanupModelId = textIn(success, key::modelId).value_or(modelId),
             .cleanupModelName = textIn(success, key::modelName).value_or(modelName),
         };
-        cleaned.note = u"Cleaned privately with "_s + *cleaned.cleanupModelName + u" on this Mac."_s;
+        cleaned.note = u"Cleaned privately with "_s + *cleaned.cleanupModelName + u" on this computer."_s;
         if (const auto tokens = success->find(key::totalTokens); tokens != success->end() && tokens->second.isInt())
             cleaned.totalTokens = tokens->second.toInt();
         if (const auto rate = success->find(key::tokensPerSecond); rate != success->end() && rate->second.isReal())
@@ -291,7 +292,8 @@ void QuilloryCoordinator::report(const Delivery &delivery, bool inserted) {
     QString message = delivery.note;
     if (delivery.mode == u"dictation"_s && delivery.autoPaste && !delivery.finalText.isEmpty() && !inserted) {
         message += delivery.target
-                       ? u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s
+                       ? u" Quillory could not insert the text. It is on the clipboard, so you can press %1."_s.arg(
+                             wording::pasteShortcut())
                        : u" Keep the destination text field focused and hold "_s + dictationShortcutName() +
                              u" to dictate."_s;
     }

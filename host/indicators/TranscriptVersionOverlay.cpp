@@ -28,7 +28,7 @@ TranscriptVersionOverlay::TranscriptVersionOverlay(QWidget *parent) : FloatingPa
     layout->addWidget(hint);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(makeCard(QStringLiteral("1"), QStringLiteral("Original"), QStringLiteral("Apple Speech transcript"),
+    cards->addWidget(makeCard(QStringLiteral("1"), QStringLiteral("Original"), QStringLiteral("As recognized"),
                               QColor(10, 132, 255), m_originalText));
     cards->addWidget(makeCard(QStringLiteral("2"), QStringLiteral("Cleaned"), QStringLiteral("Selected cleanup style"),
                               QColor(48, 209, 88), m_cleanedText));

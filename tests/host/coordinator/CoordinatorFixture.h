@@ -11,6 +11,7 @@
 #include "speech/SystemSpeechRecorder.h"
 #include "support/Await.h"
 #include "support/FakeHost.h"
+#include "support/LinuxWording.h"
 #include "support/fakes/FakeAccessibilityTrust.h"
 #include "support/fakes/FakeAudioInput.h"
 #include "support/fakes/FakeDesktopServices.h"
@@ -48,6 +49,13 @@ protected:
         recordingStates.reserve(8);
         QObject::connect(&coordinator, &QuilloryCoordinator::recordingStateChanged, &coordinator,
                          [this](bool recording) { recordingStates.push_back(recording); });
+    }
+
+    // Whatever a test made the coordinator say reaches a Linux user's window.
+    void TearDown() override {
+        QStringList shown;
+        for (const ValueMap &event : events()) shown << text(event, protocol::key::message);
+        quillory::test::expectLinuxWording(shown, "the coordinator's events");
     }
 
     QString recordingsDirectory() const { return m_directory.path() + u"/Recordings"_s; }
