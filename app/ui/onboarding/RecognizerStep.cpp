@@ -25,8 +25,12 @@ namespace {
 
 const QString kPocketSphinx = protocol::id::systemSpeechModel;
 
+// On the step while it is there, else in the window's log.
 void showFailure(const QPointer<QLabel> &line, const std::exception &failure) {
-    if (!line) return;
+    if (!line) {
+        qCWarning(lcWindow, "Choosing the recognizer failed: %s", failure.what());
+        return;
+    }
     line->setText(QString::fromUtf8(failure.what()));
     line->show();
 }

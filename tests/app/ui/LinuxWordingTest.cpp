@@ -49,23 +49,23 @@ protected:
 TEST_F(LinuxWordingTest, TheOnboardingWithEverythingMissing) {
     grant(u"denied"_s, u"restricted"_s, u"denied"_s);
     host.answer(u"isParakeetModelInstalled"_s, Value(false));
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     expectLinuxScreens("onboarding without a microphone");
     click(onboarding()->primaryButton());
     expectLinuxScreens("the checks without a microphone");
     grant(u"authorized"_s, u"restricted"_s, u"denied"_s);
     click(onboarding()->backButton());
-    walkTheOnboarding("without the recognizer's model or XTest");
+    ASSERT_NO_FATAL_FAILURE(walkTheOnboarding("without the recognizer's model or XTest"));
 }
 
 TEST_F(LinuxWordingTest, TheOnboardingWithEverythingThere) {
-    start();
-    walkTheOnboarding("with everything there");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(walkTheOnboarding("with everything there"));
 }
 
 TEST_F(LinuxWordingTest, TheStartUpFailure) {
     QDir().mkpath(support() + u"/quillory.sqlite"_s);
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     expectLinuxScreens("the failure screen");
 }
 
@@ -80,7 +80,7 @@ TEST_F(LinuxWordingTest, EveryPageAndDialogOfTheWorkspace) {
     storeEntries({dictation, note});
     // A partial download gives a model row its Resume and delete buttons.
     writeBytes(support() + u"/Models/.downloads/whisper-large-v3-turbo-q5.gguf.part"_s, QByteArray(100, 'x'));
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(root().screen(), ui::RootWidget::Screen::workspace);
 
     for (const AppSection section : {AppSection::library, AppSection::notes, AppSection::styles, AppSection::settings}) {

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace quillory;
 using namespace quillory::test;
@@ -92,6 +93,9 @@ TEST_F(SettingsPageTest, WithoutACleanupModelCleanupIsOffAndTheModelIsOffered) {
     EXPECT_NE(find<QLabel>(u"No cleanup model is installed, so completed captures keep the transcript as recognized. "
                            u"Download one under Cleanup models to polish them with this style."_s),
               nullptr);
+    QScrollBar *scroll = root().findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    screenshot(&root(), u"settings-cleanup"_s);
 }
 
 TEST_F(SettingsPageTest, ACleanupModelCanBeUsedAndSetAsideForNoCleanup) {

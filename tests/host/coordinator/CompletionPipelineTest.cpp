@@ -1,4 +1,5 @@
 #include "CoordinatorFixture.h"
+#include "support/VisibleTexts.h"
 
 #include "indicators/DictationIndicator.h"
 #include "indicators/TranscriptVersionOverlay.h"
@@ -345,6 +346,8 @@ TEST_P(ChooserTest, TheChoiceDecidesWhatIsTypedAndReported) {
     EXPECT_TRUE(coordinator.transcriptVersionOverlay().isVisible());
     EXPECT_EQ(coordinator.transcriptVersionOverlay().originalDisplayText(), u"um send the report"_s);
     EXPECT_EQ(coordinator.transcriptVersionOverlay().cleanedDisplayText(), u"Please send the report."_s);
+    quillory::test::expectLinuxWording(quillory::test::visibleTexts(&coordinator.transcriptVersionOverlay()),
+                                       "the version chooser");
     EXPECT_TRUE(coordinator.isProcessing());
 
     keyboard.press(row.key);  // the version keys are the hot-key manager's grabs while choosing

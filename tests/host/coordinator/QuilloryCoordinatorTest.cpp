@@ -137,6 +137,7 @@ TEST_F(CoordinatorTest, StartMessagesFollowTheModeAndTheHeldShortcut) {
         EXPECT_EQ(text(events().back(), key::message), row.message);
         EXPECT_EQ(coordinator.dictationIndicator().title(), row.title);
         EXPECT_EQ(coordinator.dictationIndicator().detail(), row.detail);
+        quillory::test::expectLinuxWording({row.title, row.detail}, "the indicator");
         coordinator.prepareForTermination([] {});
     }
 }
