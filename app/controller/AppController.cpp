@@ -155,6 +155,12 @@ std::optional<LocalModelDescriptor> AppController::selectedTranscriptionModel() 
 
 bool AppController::cleanupDisabled() const { return m_settings.selectedStyleId == u"none"; }
 
+bool AppController::cleansCaptures() const { return !cleanupDisabled() && selectedLocalModel().has_value(); }
+
+CleanupStyle AppController::styleForCaptures() const {
+    return cleansCaptures() ? selectedStyle() : *findBuiltInCleanupStyle(protocol::id::noCleanupStyle);
+}
+
 bool AppController::isBusy() const { return m_capture->isBusy(); }
 
 bool AppController::isRecording() const { return m_capture->isRecording(); }
@@ -290,13 +296,10 @@ QCoro::Task<> AppController::runInitialization() {
     if (!self) co_return;
 
     connect(m_bridge.get(), &NativeBridge::nativeEvent, m_capture.get(), &CaptureIntake::enqueue);
+    // Nothing here is granted by a dialog, so the permissions are ready at
+    // almost every start: only the stored flag says the onboarding was seen.
     m_permissions = co_await m_bridge->bootstrap();
     if (!self) co_return;
-    if (!m_onboardingComplete && capturePermissionsReady()) {
-        m_onboardingComplete = true;
-        co_await m_preferences->setOnboardingComplete();
-        if (!self) co_return;
-    }
     co_await syncNativeConfiguration();
     if (!self) co_return;
     startDetached(m_selection->preloadSelected(), "Preloading failed:");
@@ -311,7 +314,7 @@ void AppController::normalizeStoredSettings(bool *mustSave) {
 }
 
 QCoro::Task<> AppController::syncNativeConfiguration() {
-    co_await m_bridge->configure(selectedStyle(), m_settings, selectedCleanupModelName());
+    co_await m_bridge->configure(styleForCaptures(), m_settings, selectedCleanupModelName());
 }
 
 // ---- settings and styles

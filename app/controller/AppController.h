@@ -93,9 +93,14 @@ public:
     // Derived values.
     CleanupStyle selectedStyle() const override;
     std::optional<LocalModelDescriptor> selectedLocalModel() const;
+    // Empty while no cleanup model is selected.
     QString selectedCleanupModelName() const;
     std::optional<LocalModelDescriptor> selectedTranscriptionModel() const;
     bool cleanupDisabled() const;
+    // A style other than "none" and an installed cleanup model to apply it.
+    bool cleansCaptures() const;
+    // The style captures get: the selected one while cleansCaptures(), else "none".
+    CleanupStyle styleForCaptures() const;
     bool isBusy() const;
     bool isRecording() const;
     bool capturePermissionsReady() const;

@@ -4,6 +4,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "channel/Errors.h"
+#include "channel/Wording.h"
 #include "controller/LocalEngines.h"
 #include "controller/LocalWork.h"
 #include "history/HistoryStore.h"
@@ -99,9 +100,11 @@ QCoro::Task<> AppController::toggleCapture(CaptureKind kind) {
         co_return;
     }
     m_section = AppSection::settings;
-    m_capture->setStatusMessage(m_settings.transcriptionModelId == protocol::id::systemSpeechModel
-                                    ? u"Microphone and Speech Recognition permissions are required."_s
-                                    : u"Microphone permission is required."_s);
+    m_capture->setStatusMessage(
+        !m_permissions.microphoneReady()
+            ? u"No microphone was found. Connect one, or choose it as the input in the sound settings."_s
+            : u"%1's English model is missing. Install the Debian package %2, or download Parakeet in Settings."_s.arg(
+                  wording::systemRecognizerName(), wording::systemRecognizerPackage()));
     notify();
 }
 

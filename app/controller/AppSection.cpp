@@ -1,15 +1,15 @@
 #include "AppSection.h"
 
-namespace quillory {
+#include <QCoreApplication>
 
-using namespace Qt::StringLiterals;
+namespace quillory {
 
 QString appSectionLabel(AppSection section) {
     switch (section) {
-    case AppSection::library: return u"Voice archive"_s;
-    case AppSection::notes: return u"Audio notes"_s;
-    case AppSection::styles: return u"Cleanup styles"_s;
-    case AppSection::settings: return u"Settings"_s;
+    case AppSection::library: return QCoreApplication::translate("quillory::AppSection", "Voice archive");
+    case AppSection::notes: return QCoreApplication::translate("quillory::AppSection", "Audio notes");
+    case AppSection::styles: return QCoreApplication::translate("quillory::AppSection", "Cleanup styles");
+    case AppSection::settings: return QCoreApplication::translate("quillory::AppSection", "Settings");
     }
     return {};
 }

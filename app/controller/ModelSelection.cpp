@@ -19,7 +19,10 @@ namespace quillory {
 namespace {
 
 const QString kSystemSpeech = protocol::id::systemSpeechModel;
+// Linux has no system language model: a stored selection of it counts as no
+// cleanup model, which is kept as an empty id.
 const QString kSystemCleanup = protocol::id::systemCleanupModel;
+const QString kNoCleanupModel;
 
 }  // namespace
 
@@ -51,7 +54,7 @@ std::optional<LocalModelDescriptor> ModelSelection::cleanupModel() const {
 
 QString ModelSelection::cleanupModelName() const {
     const auto model = cleanupModel();
-    return model ? model->displayName : u"Apple Intelligence"_s;
+    return model ? model->displayName : QString();
 }
 
 std::optional<LocalModelDescriptor> ModelSelection::transcriptionModel() const {
@@ -77,16 +80,16 @@ QList<ManagedLocalModel> ModelSelection::modelsFor(ModelPurpose purpose) const {
 
 bool ModelSelection::repair(AppSettings &settings) const {
     bool changed = false;
-    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m") {
-        settings.cleanupModelId = kSystemCleanup;
+    if (settings.cleanupModelId == u"corvel-cleanup-lfm25-350m" || settings.cleanupModelId == kSystemCleanup) {
+        settings.cleanupModelId = kNoCleanupModel;
         changed = true;
     }
     if (settings.cleanupModelId == u"qwen35-2b-transcriber" || settings.cleanupModelId == u"qwen35-4b-general") {
-        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kSystemCleanup;
+        settings.cleanupModelId = isInstalled(kGeneralCleanupModelId) ? kGeneralCleanupModelId : kNoCleanupModel;
         changed = true;
     }
     if (catalogEntry(settings.cleanupModelId) && !isInstalled(settings.cleanupModelId)) {
-        settings.cleanupModelId = kSystemCleanup;
+        settings.cleanupModelId = kNoCleanupModel;
         changed = true;
     }
     if (settings.transcriptionModelId != kSystemSpeech && !isInstalled(settings.transcriptionModelId)) {
@@ -150,7 +153,7 @@ QCoro::Task<> ModelSelection::whileActivating(QString activatingId, Step step, Q
 }
 
 QCoro::Task<> ModelSelection::activateCleanupModel(QString id) {
-    if (id != kSystemCleanup) {
+    if (id != kNoCleanupModel && id != kSystemCleanup) {
         try {
             const auto model = catalogEntry(id);
             if (!model) throw ArgumentError(u"Unknown model (id): "_s + id);
@@ -165,7 +168,8 @@ QCoro::Task<> ModelSelection::activateCleanupModel(QString id) {
 
 QCoro::Task<> ModelSelection::switchCleanupModel(QString id) {
     QPointer<ModelSelection> self(this);
-    if (const auto model = catalogEntry(id); model && id != kSystemCleanup) {
+    const auto model = catalogEntry(id);
+    if (model) {
         const QString path = co_await m_models.installedPath(id);
         if (!self) co_return;
         co_await m_engines.cleanup().load(*model, path);
@@ -174,8 +178,11 @@ QCoro::Task<> ModelSelection::switchCleanupModel(QString id) {
     }
     if (!self) co_return;
     AppSettings settings = m_owner.settings();
-    settings.cleanupModelId = id;
-    if (settings.selectedStyleId == protocol::id::noCleanupStyle) settings.selectedStyleId = protocol::id::defaultStyle;
+    settings.cleanupModelId = model ? id : kNoCleanupModel;
+    // Choosing a model means cleaning with it; going without one changes no style.
+    if (model && settings.selectedStyleId == protocol::id::noCleanupStyle) {
+        settings.selectedStyleId = protocol::id::defaultStyle;
+    }
     co_await m_owner.saveAndSync(settings);
 }
 
@@ -269,7 +276,7 @@ QCoro::Task<> ModelSelection::remove(QString id) {
         if (!self) co_return;
         m_engines.setTranscriptionLoaded(false);
     }
-    if (id == m_owner.settings().cleanupModelId) co_await activateCleanupModel(kSystemCleanup);
+    if (id == m_owner.settings().cleanupModelId) co_await activateCleanupModel(kNoCleanupModel);
     if (!self) co_return;
     if (id == m_owner.settings().transcriptionModelId) co_await activateTranscriptionModel(kSystemSpeech);
     if (!self) co_return;

@@ -24,8 +24,8 @@ class ModelManager;
 // ids that name a retired or an uninstalled model, preloading the selected
 // models, activating another cleanup or transcription model, and downloads and
 // removals where they touch the selection (an accelerator of the selected
-// model reloads it; a selected model that is removed gives way to the
-// system's first).
+// model reloads it; a selected model that is removed gives way to no cleanup
+// model, or the system's recognizer, first).
 class ModelSelection : public QObject {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ public:
     bool isInstalled(const QString &id) const;
     // The settings' cleanup model when it is a catalog model for cleanup.
     std::optional<LocalModelDescriptor> cleanupModel() const;
-    // Its display name, or "Apple Intelligence" for the system's model.
+    // Its display name; empty while no cleanup model is selected.
     QString cleanupModelName() const;
     // The settings' transcription model when it is a catalog model for transcription.
     std::optional<LocalModelDescriptor> transcriptionModel() const;
@@ -64,7 +64,8 @@ public:
     std::optional<QString> activatingModelId() const { return m_activatingModelId; }
 
     // Stored model ids that name a retired model, or a catalog model that is not
-    // installed, give way to an installed successor or the system's model.
+    // installed, or the system's model Linux lacks, give way to an installed
+    // successor or to no cleanup model (an empty id).
     // True when `settings` changed.
     bool repair(AppSettings &settings) const;
     // Loads the selected cleanup and transcription models; a model that does

@@ -24,7 +24,7 @@ void ParakeetTranscriptionEngine::requireTranscribable(const QString &audioPath,
     if (!QFileInfo(audioPath).isFile()) throw StateError(u"The recorded audio file is missing."_s);
     if (language == u"zh") {
         throw StateError(
-            u"Parakeet TDT 0.6B v3 does not support Chinese. Choose Auto or switch to Apple Speech or Whisper."_s);
+            u"Parakeet TDT 0.6B v3 does not support Chinese. Choose Auto or switch to Whisper."_s);
     }
 }
 

@@ -9,13 +9,13 @@
 
 namespace quillory {
 
-// The user's settings. Every field is always set.
+// The user's settings. Every field is always set (cleanupModelId may be empty).
 struct AppSettings {
     bool requireOnDeviceSpeech = true;
     bool automaticallyPaste = true;
     bool keepAudio = true;
     QString selectedStyleId = protocol::id::defaultStyle;
-    QString cleanupModelId = protocol::id::systemCleanupModel;
+    QString cleanupModelId;  // a catalog model; empty for none
     QString transcriptionModelId = protocol::id::systemSpeechModel;
     QString transcriptionLanguage = QStringLiteral("en");  // "en", "zh" or "auto"
     ShortcutBinding dictationShortcut = ShortcutBinding::defaultDictation();

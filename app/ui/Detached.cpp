@@ -2,11 +2,9 @@
 
 #include "base/Tasks.h"
 
-#include <QLoggingCategory>
+namespace quillory::ui {
 
 Q_LOGGING_CATEGORY(lcWindow, "quillory.window", QtInfoMsg)
-
-namespace quillory::ui {
 
 void startAction(QCoro::Task<> task, const char *what) {
     runDetached(std::move(task), QString::fromUtf8(what), lcWindow);

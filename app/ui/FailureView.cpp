@@ -22,7 +22,7 @@ FailureView::FailureView(const QString &failure, QWidget *parent) : QWidget(pare
     auto *mark = new QLabel(box);
     mark->setPixmap(theme::icon(theme::Icon::error).pixmap(40, 40));
     layout->addWidget(mark, 0, Qt::AlignHCenter);
-    QLabel *title = theme::label(u"Quillory could not start"_s, theme::Text::title, box);
+    QLabel *title = theme::label(tr("Quillory could not start"), theme::Text::title, box);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     QLabel *text = theme::label(failure, theme::Text::body, box);
     text->setObjectName(u"failureText"_s);
@@ -30,7 +30,7 @@ FailureView::FailureView(const QString &failure, QWidget *parent) : QWidget(pare
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFocusPolicy(Qt::StrongFocus);
-    text->setAccessibleName(u"Start-up failure"_s);
+    text->setAccessibleName(tr("Start-up failure"));
     layout->addWidget(text);
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch();

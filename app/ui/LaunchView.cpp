@@ -15,14 +15,14 @@ LaunchView::LaunchView(QWidget *parent) : QWidget(parent) {
     layout->addStretch();
     layout->addWidget(theme::brandMark(56, this), 0, Qt::AlignHCenter);
     layout->addSpacing(18);
-    layout->addWidget(theme::label(u"Opening your private voice workspace…"_s, theme::Text::body, this), 0,
+    layout->addWidget(theme::label(tr("Opening your private voice workspace…"), theme::Text::body, this), 0,
                       Qt::AlignHCenter);
     layout->addSpacing(14);
     auto *busy = new QProgressBar(this);
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedWidth(180);
-    busy->setAccessibleName(u"Opening Quillory"_s);
+    busy->setAccessibleName(tr("Opening Quillory"));
     layout->addWidget(busy, 0, Qt::AlignHCenter);
     layout->addStretch();
 }

@@ -50,6 +50,8 @@ void RootWidget::update() {
 }
 
 void RootWidget::showScreen(Screen screen, QWidget *content) {
+    static const char *const names[] = {"launch", "failure", "onboarding", "workspace"};
+    qCDebug(lcWindow, "Showing the %s screen", names[int(screen)]);
     m_screen = screen;
     if (m_content) {
         layout()->removeWidget(m_content);

@@ -1,6 +1,7 @@
 #include "ShortcutBinding.h"
 
 #include "channel/NativeProtocol.h"
+#include "channel/Wording.h"
 
 #include <QHashFunctions>
 
@@ -37,15 +38,9 @@ ValueMap ShortcutBinding::toMap() const {
             {protocol::key::keyLabel, keyLabel}};
 }
 
-QStringList ShortcutBinding::keyCaps() const {
-    QStringList caps;
-    if (modifiers & control) caps << u"⌃"_s;
-    if (modifiers & option) caps << u"⌥"_s;
-    if (modifiers & shift) caps << u"⇧"_s;
-    if (modifiers & command) caps << u"⌘"_s;
-    caps << keyLabel;
-    return caps;
-}
+QStringList ShortcutBinding::keyCaps() const { return wording::keyCaps(*this); }
+
+QString ShortcutBinding::displayName() const { return wording::shortcutName(*this); }
 
 std::size_t qHash(const ShortcutBinding &binding, std::size_t seed) noexcept {
     return qHashMulti(seed, binding.keyCode, binding.modifiers);

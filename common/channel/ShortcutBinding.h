@@ -30,9 +30,10 @@ struct ShortcutBinding {
     static std::optional<ShortcutBinding> tryFromMap(const ValueMap &map);
     ValueMap toMap() const;
 
-    // "⌃", "⌥", "⇧", "⌘" for the modifiers present, in that order, then the label.
+    // What the user reads for the binding (channel/Wording): one cap per
+    // modifier and the key, "Ctrl", "Shift", "X"; joined, "Ctrl+Shift+X".
     QStringList keyCaps() const;
-    QString displayName() const { return keyCaps().join(QString()); }
+    QString displayName() const;
 
     // The label is presentation only: bindings are equal when key and modifiers are.
     friend bool operator==(const ShortcutBinding &a, const ShortcutBinding &b) {

@@ -3,6 +3,7 @@
 #include "base/FormatBytes.h"
 #include "channel/Errors.h"
 #include "cli/CommandLine.h"
+#include "cli/OfferedModels.h"
 #include "cli/SpeechKitOperations.h"
 #include "platform/linux/InterruptWatcher.h"
 #include "models/DownloadManager.h"
@@ -74,6 +75,7 @@ QCoro::Task<int> list(ModelManager &models, JsonFileDownloadQueueStore &queue, b
     const QStringList queued = co_await queue.load();
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const ManagedLocalModel &model : models.models()) {
+        if (!isOfferedModel(model.descriptor)) continue;
         const qsizetype position = queued.indexOf(model.descriptor.modelId);
         if (json) {
             nlohmann::ordered_json row;
@@ -160,7 +162,8 @@ QCoro::Task<int> runModelsCommand(QStringList arguments) {
     co_await models.initialize();
     if (action == u"list") co_return co_await list(models, queue, parser.isSet(commandTable::option::json));
     const QString modelId = parsed.arguments.first();
-    if (!models.descriptor(modelId)) {
+    const LocalModelDescriptor *descriptor = models.descriptor(modelId);
+    if (!descriptor || !isOfferedModel(*descriptor)) {
         throw ArgumentError(u"no model is called \""_s + modelId + u"\"; see `quillory models list`."_s);
     }
     if (action == u"remove") co_return co_await remove(models, modelId);

@@ -16,7 +16,7 @@ struct CaptureConfiguration {
     bool requireOnDeviceSpeech = true;
     bool automaticallyPaste = true;
     QString cleanupModelId = protocol::id::systemCleanupModel;
-    QString cleanupModelName = QStringLiteral("Apple Intelligence");
+    QString cleanupModelName = QStringLiteral("the system language model");  // until the library names its model
     QString transcriptionModelId = protocol::id::systemSpeechModel;
     QString transcriptionLanguage = QStringLiteral("en");
 

@@ -1,6 +1,7 @@
 #include "coordinator/CompletionPipeline.h"
 
 #include "channel/NativeProtocol.h"
+#include "channel/Wording.h"
 #include "coordinator/CaptureConfiguration.h"
 #include "coordinator/CaptureState.h"
 #include "coordinator/FoundationModelCleaner.h"
@@ -42,7 +43,7 @@ CleanedTranscript bypassedCleanup(const QString &transcript) {
         .usedModel = false,
         .cleanupModelId = u"none"_s,
         .cleanupModelName = u"None"_s,
-        .note = u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged."_s,
+        .note = u"Cleanup is off; the transcript was kept as recognized."_s,
     };
 }
 
@@ -206,7 +207,7 @@ QCoro::Task<CleanedTranscript> CompletionPipeline::cleanWithLocalModel(QString t
         .totalTokens = reply.totalTokens,
         .tokensPerSecond = reply.tokensPerSecond,
     };
-    cleaned.note = u"Cleaned privately with "_s + *cleaned.cleanupModelName + u" on this Mac."_s;
+    cleaned.note = u"Cleaned privately with "_s + *cleaned.cleanupModelName + u" on this computer."_s;
     co_return cleaned;
 }
 
@@ -233,7 +234,8 @@ CaptureEvent CompletionPipeline::completion(const Delivery &delivery, const Capt
     QString message = delivery.note;
     if (delivery.pastes() && !delivery.finalText.isEmpty() && !inserted) {
         message += delivery.target
-                       ? u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s
+                       ? u" Quillory could not insert the text. It is on the clipboard, so you can press %1."_s.arg(
+                             wording::pasteShortcut())
                        : u" Keep the destination text field focused and hold "_s +
                              m_parts.hotKeys.dictationShortcut().displayName() + u" to dictate."_s;
     }

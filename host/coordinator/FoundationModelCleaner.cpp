@@ -10,7 +10,7 @@ QCoro::Task<CleanedTranscript> FoundationModelCleaner::clean(QString transcript,
     co_return CleanedTranscript{
         .text = std::move(transcript),
         .usedModel = false,
-        .note = u"Apple Foundation Models requires macOS 26 or later; the original transcript was kept."_s,
+        .note = u"There is no system language model on Linux; the original transcript was kept."_s,
     };
 }
 

@@ -1,6 +1,7 @@
 #include "coordinator/QuilloryCoordinator.h"
 
 #include "channel/NativeProtocol.h"
+#include "channel/Wording.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +20,9 @@ const QString stillPolishing = u"Quillory is still polishing the previous record
 const QString dictationCanceled = u"Dictation canceled."_s;
 
 QString transcribingMessage(const QString &modelId) {
-    if (modelId == protocol::id::systemSpeechModel) return u"Finishing the Apple Speech transcript…"_s;
+    if (modelId == protocol::id::systemSpeechModel) {
+        return u"Finishing the %1 transcript…"_s.arg(wording::systemRecognizerName());
+    }
     if (modelId == protocol::id::parakeetModel) return u"Preparing audio for Parakeet…"_s;
     return u"Preparing audio for Whisper…"_s;
 }
@@ -137,13 +140,16 @@ bool QuilloryCoordinator::startRecording(CaptureKind kind, bool heldShortcut) {
     };
     if (m_configuration.transcriptionModelId == protocol::id::systemSpeechModel &&
         m_permissions.speechStatus() != PermissionStatus::authorized) {
-        return refuse(u"Speech Recognition permission is required."_s);
+        return refuse(
+            u"%1's English model is missing. Install the Debian package %2, or download Parakeet in Settings."_s.arg(
+                wording::systemRecognizerName(), wording::systemRecognizerPackage()));
     }
     if (m_permissions.microphoneStatus() != PermissionStatus::authorized)
-        return refuse(u"Microphone permission is required."_s);
+        return refuse(u"No microphone was found. Connect one, or choose it as the input in the sound settings."_s);
     if (dictation && m_configuration.automaticallyPaste &&
         m_permissions.accessibilityStatus() != PermissionStatus::authorized) {
-        return refuse(u"Accessibility permission is required to type into other apps. Allow Quillory, then try again."_s);
+        return refuse(u"Typing into other apps needs XTest, which this display does not offer. Turn off automatic "
+                      u"insertion in Settings to keep the text on the clipboard."_s);
     }
 
     const auto frontmost = m_platform.workspace->frontmostApplication();

@@ -49,8 +49,8 @@ struct DesktopProgram::Parts {
     std::unique_ptr<AppLibrary> library;
     MethodChannel channel{protocol::channelName, &hostMessenger};
 
-    Platform platform = selectPlatform();
-    LocalParakeetTranscriptionService parakeet{platform.parakeetKit};
+    Platform platform;
+    LocalParakeetTranscriptionService parakeet;
     HostPreferences preferences{AppPaths::preferencesFile()};
     AutostartEntry autostart{QCoreApplication::applicationFilePath()};
 
@@ -61,13 +61,16 @@ struct DesktopProgram::Parts {
     InterruptWatcher signalWatcher{{SIGTERM, SIGINT}};
     QPointer<QFileDialog> modelFileDialog;
 
-    explicit Parts(const LibraryFactory &createLibrary)
-        : library(createLibrary ? createLibrary(&libraryMessenger) : std::make_unique<AppLibrary>(&libraryMessenger)) {
+    Parts(const LibraryFactory &createLibrary, const HostedFile &parakeetFile)
+        : library(createLibrary ? createLibrary(&libraryMessenger) : std::make_unique<AppLibrary>(&libraryMessenger)),
+          platform(selectPlatform(parakeetFile)),
+          parakeet(platform.parakeetKit) {
         BinaryMessenger::connectPeers(hostMessenger, libraryMessenger);
     }
 };
 
-DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary) : d(std::make_unique<Parts>(createLibrary)) {
+DesktopProgram::DesktopProgram(const LibraryFactory &createLibrary, const HostedFile &parakeetFile)
+    : d(std::make_unique<Parts>(createLibrary, parakeetFile)) {
     d->coordinator = std::make_unique<QuilloryCoordinator>(
         d->channel, d->platform,
         QuilloryCoordinator::Services{.parakeet = d->parakeet, .shell = *this, .preferences = d->preferences},
@@ -125,7 +128,7 @@ QCoro::Task<std::optional<QString>> DesktopProgram::chooseGgufModelFile() {
     co_return dialog->selectedFiles().constFirst();
 }
 
-int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary) {
+int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary, const HostedFile &parakeetFile) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"quillory"_s);
     QApplication::setDesktopFileName(u"io.github.quillory.Quillory"_s);  // packaging/'s desktop entry
@@ -136,7 +139,7 @@ int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrar
     SingleInstance instance(SingleInstance::socketPath(AppPaths::supportDirectory()));
     if (!instance.claim()) return 0;
 
-    DesktopProgram program(createLibrary);
+    DesktopProgram program(createLibrary, parakeetFile);
     QObject::connect(&instance, &SingleInstance::activationRequested, &program, &DesktopProgram::showMainWindow);
     QTimer::singleShot(0, &program, [&program] { program.start(); });
     return QApplication::exec();

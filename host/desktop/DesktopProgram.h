@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordinator/ApplicationShell.h"
+#include "quillory/HostedModelFile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,9 @@ using LibraryFactory = std::function<std::unique_ptr<AppLibrary>(BinaryMessenger
 class DesktopProgram : public QObject, public ApplicationShell {
     Q_OBJECT
 public:
-    explicit DesktopProgram(const LibraryFactory &createLibrary = {});
+    // `parakeetFile` is the Parakeet model the speech kit fetches (tests serve a tiny one).
+    explicit DesktopProgram(const LibraryFactory &createLibrary = {},
+                            const HostedFile &parakeetFile = parakeetModelFile());
     ~DesktopProgram() override;
 
     // Starts the library and shows the window where it is the way in.
@@ -44,6 +47,7 @@ private:
 };
 
 // `quillory` without a command: one program per user and data folder.
-int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary = {});
+int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrary = {},
+                      const HostedFile &parakeetFile = parakeetModelFile());
 
 }  // namespace quillory::host

@@ -4,6 +4,6 @@
 
 namespace quillory::host {
 
-Platform selectPlatform() { return makeX11Platform(); }
+Platform selectPlatform(const HostedFile &parakeetFile) { return makeX11Platform(parakeetFile); }
 
 }  // namespace quillory::host

@@ -18,7 +18,7 @@ const QString separator = u"    "_s;
 StatusTrayIcon::StatusTrayIcon(const QString &dictationLabel, const QString &noteLabel, bool startsAtLogin,
                                QObject *parent)
     : QObject(parent), m_menu(std::make_unique<QMenu>()), m_tray(std::make_unique<QSystemTrayIcon>()) {
-    connect(m_menu->addAction(u"Open Quillory"_s), &QAction::triggered, this, &StatusTrayIcon::openWindowRequested);
+    connect(m_menu->addAction(tr("Open Quillory")), &QAction::triggered, this, &StatusTrayIcon::openWindowRequested);
     m_menu->addSeparator();
     m_dictation = m_menu->addAction(QString());
     connect(m_dictation, &QAction::triggered, this, &StatusTrayIcon::dictationRequested);
@@ -26,11 +26,11 @@ StatusTrayIcon::StatusTrayIcon(const QString &dictationLabel, const QString &not
     connect(m_note, &QAction::triggered, this, &StatusTrayIcon::noteRequested);
     updateShortcutMenu(dictationLabel, noteLabel);
     m_menu->addSeparator();
-    QAction *login = m_menu->addAction(u"Start Quillory at Login"_s);
+    QAction *login = m_menu->addAction(tr("Start Quillory at Login"));
     login->setCheckable(true);
     login->setChecked(startsAtLogin);
     connect(login, &QAction::toggled, this, &StatusTrayIcon::startAtLoginToggled);
-    QAction *quit = m_menu->addAction(u"Quit Quillory"_s);
+    QAction *quit = m_menu->addAction(tr("Quit Quillory"));
     quit->setShortcut(QKeySequence(u"Ctrl+Q"_s));
     connect(quit, &QAction::triggered, this, &StatusTrayIcon::quitRequested);
 
@@ -55,12 +55,12 @@ QString StatusTrayIcon::toolTip() const { return m_tray->toolTip(); }
 void StatusTrayIcon::updateStatusIcon(bool recording) {
     m_recording = recording;
     m_tray->setIcon(statusImage(recording));
-    m_tray->setToolTip(recording ? u"Quillory is recording"_s : u"Quillory"_s);
+    m_tray->setToolTip(recording ? tr("Quillory is recording") : u"Quillory"_s);
 }
 
 void StatusTrayIcon::updateShortcutMenu(const QString &dictationLabel, const QString &noteLabel) {
-    if (m_dictation) m_dictation->setText(u"Start Dictation"_s + separator + dictationLabel);
-    if (m_note) m_note->setText(u"New Voice Note"_s + separator + noteLabel);
+    if (m_dictation) m_dictation->setText(tr("Start Dictation") + separator + dictationLabel);
+    if (m_note) m_note->setText(tr("New Voice Note") + separator + noteLabel);
 }
 
 QIcon StatusTrayIcon::statusImage(bool recording) {

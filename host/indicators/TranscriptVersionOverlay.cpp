@@ -20,18 +20,18 @@ TranscriptVersionOverlay::TranscriptVersionOverlay(QWidget *parent) : FloatingPa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(6);
-    auto *heading = new QLabel(QStringLiteral("Choose what to insert"), this);
+    auto *heading = new QLabel(tr("Choose what to insert"), this);
     heading->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 15px;"));
-    auto *hint = new QLabel(QStringLiteral("Press 1 or 2 — your destination field stays focused · Esc to cancel"), this);
+    auto *hint = new QLabel(tr("Press 1 or 2 — your destination field stays focused · Esc to cancel"), this);
     hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,160); font-size: 11px;"));
     layout->addWidget(heading);
     layout->addWidget(hint);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(makeCard(QStringLiteral("1"), QStringLiteral("Original"), QStringLiteral("Apple Speech transcript"),
-                              QColor(10, 132, 255), m_originalText));
-    cards->addWidget(makeCard(QStringLiteral("2"), QStringLiteral("Cleaned"), QStringLiteral("Selected cleanup style"),
-                              QColor(48, 209, 88), m_cleanedText));
+    cards->addWidget(makeCard(QStringLiteral("1"), tr("Original"), tr("As recognized"), QColor(10, 132, 255),
+                              m_originalText));
+    cards->addWidget(makeCard(QStringLiteral("2"), tr("Cleaned"), tr("Selected cleanup style"), QColor(48, 209, 88),
+                              m_cleanedText));
     layout->addLayout(cards);
     m_fadeIn = new QPropertyAnimation(this, "windowOpacity", this);
     m_fadeIn->setDuration(fadeInMilliseconds);

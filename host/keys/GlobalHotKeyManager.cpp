@@ -138,7 +138,7 @@ ShortcutValidation GlobalHotKeyManager::validate(const ShortcutBinding &candidat
     }
     if (available) return ShortcutValidation::accepted();
     return ShortcutValidation::rejected(
-        u"macOS or another app is already using that shortcut. Try a different combination."_s);
+        u"The desktop or another application is already using that shortcut. Try a different combination."_s);
 }
 
 std::optional<quint32> GlobalHotKeyManager::modifierShortcutIdentifier(quint32 keyCode) const {

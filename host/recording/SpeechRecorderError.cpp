@@ -1,5 +1,7 @@
 #include "recording/SpeechRecorderError.h"
 
+#include "channel/Wording.h"
+
 namespace quillory::host {
 
 using namespace Qt::StringLiterals;
@@ -9,7 +11,8 @@ SpeechRecorderError::SpeechRecorderError(Case errorCase) : Exception(description
 QString SpeechRecorderError::description(Case errorCase) {
     switch (errorCase) {
     case Case::RecognizerUnavailable:
-        return u"Apple Speech Recognition is unavailable for the current language."_s;
+        return u"%1 cannot recognize the current language: it knows English only, with the Debian package %2 "
+               u"installed."_s.arg(wording::systemRecognizerName(), wording::systemRecognizerPackage());
     case Case::OnDeviceUnavailable:
         return u"On-device speech recognition is not installed for the current language. You can change this in Quillory Settings."_s;
     case Case::AudioInputUnavailable:

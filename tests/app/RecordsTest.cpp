@@ -59,10 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(ShortcutBinding, LabelsAndIdentity) {
-    EXPECT_EQ(ShortcutBinding::defaultNote().displayName(), u"⇧⌘X"_s);
-    EXPECT_EQ(ShortcutBinding::defaultDictation().displayName(), u"Left ⌘"_s);
+    // The stored labels keep the Mac's symbols; channel/Wording says what is shown.
+    EXPECT_EQ(ShortcutBinding::defaultNote(), (ShortcutBinding{7, 3, u"X"_s}));
+    EXPECT_EQ(ShortcutBinding::defaultDictation().keyLabel, u"Left ⌘"_s);
     const ShortcutBinding all{12, 15, u"Q"_s};
-    EXPECT_EQ(all.keyCaps(), QStringList({u"⌃"_s, u"⌥"_s, u"⇧"_s, u"⌘"_s, u"Q"_s}));
 
     const ShortcutBinding relabelled{55, 0, u"Command"_s};
     EXPECT_EQ(relabelled, ShortcutBinding::defaultDictation());
@@ -78,7 +78,7 @@ TEST(AppSettings, CopyWithChangesOnlyTheGivenFields) {
     EXPECT_EQ(changed.transcriptionLanguage, u"zh"_s);
     EXPECT_TRUE(changed.requireOnDeviceSpeech);
     EXPECT_EQ(changed.selectedStyleId, u"clear"_s);
-    EXPECT_EQ(changed.noteShortcut.displayName(), u"⇧⌘X"_s);
+    EXPECT_EQ(changed.noteShortcut, ShortcutBinding::defaultNote());
     EXPECT_TRUE(defaults.keepAudio);
 }
 

@@ -23,7 +23,8 @@ QTemporaryDir &modelDirectory() {
     return directory;
 }
 
-QString generate(const QString &script, const QString &fileName, const QString &pythonPath = {}) {
+QString generate(const QString &script, const QString &fileName, const QString &pythonPath = {},
+                 const QStringList &options = {}) {
     const QString output = modelDirectory().filePath(fileName);
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
@@ -33,7 +34,8 @@ QString generate(const QString &script, const QString &fileName, const QString &
         python.setProcessEnvironment(environment);
     }
     // Debian's python3: its numpy comes from python3-numpy.
-    python.start(u"/usr/bin/python3"_s, {QStringLiteral(TEST_SUPPORT_DIR) + u"/models/"_s + script, output});
+    python.start(u"/usr/bin/python3"_s, QStringList{QStringLiteral(TEST_SUPPORT_DIR) + u"/models/"_s + script, output}
+                                             << options);
     if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
         throw std::runtime_error("generating " + fileName.toStdString() + " failed: " +
                                  python.readAll().toStdString() + python.errorString().toStdString());
@@ -57,6 +59,14 @@ const QString &tinyParakeetModel() {
     static const QString path = generate(u"generate_parakeet_test_model.py"_s, u"tiny-parakeet.bin"_s);
     return path;
 }
+
+const QString &tinyParakeetModelSaying() {
+    static const QString path = generate(u"generate_parakeet_test_model.py"_s, u"tiny-parakeet-saying.bin"_s, {},
+                                         {u"--says"_s, tinyParakeetWords()});
+    return path;
+}
+
+QString tinyParakeetWords() { return u"please send the quarterly report"_s; }
 
 QString fakeLlamaServerProgram() { return QStringLiteral(TEST_SUPPORT_DIR) + u"/fake_llama_server.py"_s; }
 

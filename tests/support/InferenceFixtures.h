@@ -12,6 +12,9 @@ const QString &tinyWhisperModel();
 const QString &tinyLlamaModel();
 // whisper.cpp's Parakeet test model: random weights, so its text is fixed but meaningless.
 const QString &tinyParakeetModel();
+// The same model with a decoder that transcribes any recording as tinyParakeetWords().
+const QString &tinyParakeetModelSaying();
+QString tinyParakeetWords();
 
 // A scriptable stand-in for llama-server (support/fake_llama_server.py,
 // behaviour chosen by FAKE_LLAMA_MODE).

@@ -58,14 +58,17 @@ QProcessEnvironment QuilloryProgram::environment() const {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("HF_ENDPOINT"), QStringLiteral("http://127.0.0.1:9"));
     QStringList modelFiles;
-    for (auto model = m_installedModels.begin(); model != m_installedModels.end(); ++model)
-        modelFiles << model.key() + u'=' + model.value();
+    for (const QHash<QString, QString> *models : {&m_installedModels, &m_servedModels}) {
+        for (auto model = models->begin(); model != models->end(); ++model) modelFiles << model.key() + u'=' + model.value();
+    }
     environment.insert(QStringLiteral("QUILLORY_TEST_MODEL_FILES"), modelFiles.join(u';'));
+    environment.insert(m_environment);
     return environment;
 }
 
 QString QuilloryProgram::program() const {
-    return m_installedModels.isEmpty() ? QStringLiteral(QUILLORY_PATH) : QStringLiteral(QUILLORY_WITH_TEST_MODELS_PATH);
+    return m_installedModels.isEmpty() && m_servedModels.isEmpty() ? QStringLiteral(QUILLORY_PATH)
+                                                                   : QStringLiteral(QUILLORY_WITH_TEST_MODELS_PATH);
 }
 
 bool QuilloryProgram::start(const QStringList &launcher) {

@@ -23,6 +23,13 @@ public:
     QuilloryProgram(const QuilloryProgram &) = delete;
     QuilloryProgram &operator=(const QuilloryProgram &) = delete;
 
+    // Before start(): models (catalog id -> file) that a mirror serves rather than
+    // installed ones; the catalog takes their sizes and digests all the same.
+    void serveModels(const QHash<QString, QString> &servedModels) { m_servedModels = servedModels; }
+    // Before start(): one more variable of the program's environment (the model
+    // mirror's HF_ENDPOINT, say, which otherwise leads nowhere).
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+
     // Starts the program and waits until it says it is running; false when it
     // did not (the test is failed with its output). `launcher` (a command that
     // ends by running its last argument, such as "unshare -n …") runs it.
@@ -35,6 +42,7 @@ public:
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     QString dataDirectory() const { return m_data.path(); }
+    QString configDirectory() const { return m_config.path(); }
     QString recordingsDirectory() const { return m_data.path() + QStringLiteral("/Recordings"); }
     QString errorOutput();
 
@@ -50,6 +58,8 @@ private:
     QProcess m_process;
     QString m_errors;
     QHash<QString, QString> m_installedModels;
+    QHash<QString, QString> m_servedModels;
+    QProcessEnvironment m_environment;
 };
 
 }  // namespace quillory::test

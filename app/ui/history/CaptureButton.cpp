@@ -21,13 +21,13 @@ CaptureButton::CaptureButton(AppController &controller, CaptureKind kind, bool c
 void CaptureButton::update() {
     const bool stopForm = m_controller.isRecording() && m_controller.activeCaptureKind() == m_kind;
     if (stopForm) {
-        setText(u"Stop"_s);
+        setText(tr("Stop"));
         setIcon(theme::icon(theme::Icon::stop));
     } else if (m_kind == CaptureKind::note) {
-        setText(u"New note"_s);
+        setText(tr("New note"));
         setIcon(theme::icon(theme::Icon::note));
     } else {
-        setText(u"Dictate"_s);
+        setText(tr("Dictate"));
         setIcon(theme::icon(theme::Icon::microphone));
     }
     setEnabled(!m_controller.isBusy() || stopForm);

@@ -66,9 +66,9 @@ void CaptureStatusBanner::update() {
         const ShortcutBinding &binding = m_controller.activeCaptureKind() == CaptureKind::note
                                              ? settings.noteShortcut
                                              : settings.dictationShortcut;
-        m_hint->setText(u"Release "_s + binding.displayName() + u" to finish"_s);
+        m_hint->setText(tr("Release %1 to finish").arg(binding.displayName()));
     } else {
-        m_hint->setText(u"Use Stop to finish"_s);
+        m_hint->setText(tr("Use Stop to finish"));
     }
 }
 

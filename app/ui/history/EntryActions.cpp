@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -16,6 +17,11 @@ namespace quillory::ui {
 
 namespace {
 
+// The dialogs' texts, one translation context.
+class EntryActionTexts {
+    Q_DECLARE_TR_FUNCTIONS(EntryActions)
+};
+
 // A question with Cancel and one red action; anything but the action is Cancel.
 QMessageBox *confirmation(const QString &title, const QString &text, const QString &action, QWidget *parent) {
     auto *box = new QMessageBox(parent);
@@ -24,7 +30,7 @@ QMessageBox *confirmation(const QString &title, const QString &text, const QStri
     box->setText(u"<b>%1</b>"_s.arg(title.toHtmlEscaped()));
     box->setInformativeText(text);
     box->setIcon(QMessageBox::Warning);
-    QPushButton *cancel = box->addButton(u"Cancel"_s, QMessageBox::RejectRole);
+    QPushButton *cancel = box->addButton(EntryActionTexts::tr("Cancel"), QMessageBox::RejectRole);
     QPushButton *confirm = box->addButton(action, QMessageBox::AcceptRole);
     theme::setButtonKind(confirm, theme::Button::destructiveFilled);
     box->setDefaultButton(cancel);
@@ -37,11 +43,13 @@ QMessageBox *confirmation(const QString &title, const QString &text, const QStri
 void playEntryAudio(AppController &controller, const HistoryEntry &entry, QWidget *parent) {
     if (!entry.audioPath) return;
     if (!QFileInfo::exists(*entry.audioPath)) {
-        auto *box = new QMessageBox(QMessageBox::Warning, u"Audio not found"_s, u"<b>Audio not found</b>"_s,
+        const QString title = EntryActionTexts::tr("Audio not found");
+        auto *box = new QMessageBox(QMessageBox::Warning, title, u"<b>%1</b>"_s.arg(title.toHtmlEscaped()),
                                     QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setInformativeText(u"The audio clip of this capture is no longer on this computer:\n"_s +
-                                *entry.audioPath);
+        box->setInformativeText(
+            EntryActionTexts::tr("The audio clip of this capture is no longer on this computer:") + u'\n' +
+            *entry.audioPath);
         box->open();
         return;
     }
@@ -55,9 +63,10 @@ void copyEntryText(const HistoryEntry &entry) {
 
 void confirmDeleteEntry(AppController &controller, const HistoryEntry &entry, QWidget *parent) {
     QMessageBox *box =
-        confirmation(u"Delete this capture?"_s,
-                     u"Its transcript, cleaned text, and retained audio clip will be permanently removed."_s,
-                     u"Delete"_s, parent);
+        confirmation(EntryActionTexts::tr("Delete this capture?"),
+                     EntryActionTexts::tr("Its transcript, cleaned text, and retained audio clip will be permanently "
+                                          "removed."),
+                     EntryActionTexts::tr("Delete"), parent);
     QObject::connect(box, &QMessageBox::buttonClicked, &controller, [&controller, box, entry](QAbstractButton *button) {
         if (box->buttonRole(button) == QMessageBox::AcceptRole) {
             startAction(controller.deleteEntry(entry), "Deleting a capture failed:");
@@ -67,10 +76,11 @@ void confirmDeleteEntry(AppController &controller, const HistoryEntry &entry, QW
 }
 
 void confirmClearHistory(AppController &controller, QWidget *parent) {
-    QMessageBox *box = confirmation(u"Delete all local history?"_s,
-                                    u"This permanently deletes %1 records and all retained audio clips. This cannot "
-                                    u"be undone."_s.arg(controller.entries().size()),
-                                    u"Delete everything"_s, parent);
+    QMessageBox *box = confirmation(
+        EntryActionTexts::tr("Delete all local history?"),
+        EntryActionTexts::tr("This permanently deletes %1 records and all retained audio clips. This cannot be undone.")
+            .arg(controller.entries().size()),
+        EntryActionTexts::tr("Delete everything"), parent);
     QObject::connect(box, &QMessageBox::buttonClicked, &controller, [&controller, box](QAbstractButton *button) {
         if (box->buttonRole(button) == QMessageBox::AcceptRole) {
             startAction(controller.clearHistory(), "Clearing the history failed:");

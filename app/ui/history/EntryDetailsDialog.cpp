@@ -22,28 +22,28 @@ QList<std::pair<QString, QString>> EntryDetailsDialog::fields(const HistoryEntry
     const QDateTime local = entry.createdAt.toLocal();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     return {
-        {u"CAPTURED"_s, english.toString(local.date(), QLocale::LongFormat) + u" · "_s + formatTime(local)},
-        {u"TYPE"_s, entry.kind == CaptureKind::note ? u"Voice note"_s : u"Dictation"_s},
-        {u"DURATION"_s, formatDuration(entry.durationMs)},
-        {u"TRANSCRIPTION"_s, formatProcessingDuration(entry.transcriptionDurationMs)},
-        {u"LLM CLEANUP"_s, entry.styleId == u"none" && entry.cleanupDurationMs == 0
-                               ? u"Skipped"_s
+        {tr("CAPTURED"), english.toString(local.date(), QLocale::LongFormat) + u" · "_s + formatTime(local)},
+        {tr("TYPE"), entry.kind == CaptureKind::note ? tr("Voice note") : tr("Dictation")},
+        {tr("DURATION"), formatDuration(entry.durationMs)},
+        {tr("TRANSCRIPTION"), formatProcessingDuration(entry.transcriptionDurationMs)},
+        {tr("LLM CLEANUP"), entry.styleId == u"none" && entry.cleanupDurationMs == 0
+                               ? tr("Skipped")
                                : formatProcessingDuration(entry.cleanupDurationMs)},
-        {u"STYLE"_s, entry.styleName},
-        {u"CLEANUP MODEL"_s, entry.modelUsed ? entry.cleanupModelName.value_or(u"On-device model"_s)
-                                             : u"Original transcript"_s},
-        {u"TOTAL TOKENS"_s, entry.totalTokens ? QString::number(*entry.totalTokens) : u"Not available"_s},
-        {u"TOKENS / SECOND"_s,
-         entry.tokensPerSecond ? QString::number(*entry.tokensPerSecond, 'f', 1) : u"Not available"_s},
+        {tr("STYLE"), entry.styleName},
+        {tr("CLEANUP MODEL"), entry.modelUsed ? entry.cleanupModelName.value_or(tr("On-device model"))
+                                             : tr("Original transcript")},
+        {tr("TOTAL TOKENS"), entry.totalTokens ? QString::number(*entry.totalTokens) : tr("Not available")},
+        {tr("TOKENS / SECOND"),
+         entry.tokensPerSecond ? QString::number(*entry.tokensPerSecond, 'f', 1) : tr("Not available")},
     };
 }
 
 EntryDetailsDialog::EntryDetailsDialog(AppController &controller, HistoryEntry entry, QWidget *parent)
     : QDialog(parent), m_controller(controller), m_entry(std::move(entry)) {
-    setWindowTitle(u"Capture details"_s);
+    setWindowTitle(tr("Capture details"));
     setObjectName(u"entryDetails"_s);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(theme::label(u"Capture details"_s, theme::Text::title, this));
+    layout->addWidget(theme::label(tr("Capture details"), theme::Text::title, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -70,15 +70,15 @@ EntryDetailsDialog::EntryDetailsDialog(AppController &controller, HistoryEntry e
     body->addLayout(grid);
     body->addSpacing(8);
     body->addWidget(theme::divider(content));
-    body->addWidget(theme::label(u"ORIGINAL TRANSCRIPTION"_s, theme::Text::label, content));
-    QLabel *raw = theme::label(m_entry.rawTranscript.isEmpty() ? u"No text available."_s : m_entry.rawTranscript,
+    body->addWidget(theme::label(tr("ORIGINAL TRANSCRIPTION"), theme::Text::label, content));
+    QLabel *raw = theme::label(m_entry.rawTranscript.isEmpty() ? tr("No text available.") : m_entry.rawTranscript,
                                theme::Text::body, content);
     raw->setObjectName(u"rawTranscript"_s);
     raw->setTextFormat(Qt::PlainText);
     raw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     body->addWidget(raw);
     if (!m_entry.finalText.isEmpty()) {
-        QLabel *cleanedLabel = theme::label(u"CLEANED TEXT"_s, theme::Text::label, content);
+        QLabel *cleanedLabel = theme::label(tr("CLEANED TEXT"), theme::Text::label, content);
         cleanedLabel->setProperty("tone", u"accent"_s);
         body->addWidget(cleanedLabel);
         QLabel *cleaned = theme::label(m_entry.finalText, theme::Text::body, content);
@@ -96,20 +96,20 @@ EntryDetailsDialog::EntryDetailsDialog(AppController &controller, HistoryEntry e
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     if (m_entry.audioPath) {
-        auto *play = new QPushButton(theme::icon(theme::Icon::play), u"Play audio"_s, this);
+        auto *play = new QPushButton(theme::icon(theme::Icon::play), tr("Play audio"), this);
         theme::setButtonKind(play, theme::Button::outlined);
         play->setAutoDefault(false);
         connect(play, &QPushButton::clicked, this, [this] { playEntryAudio(m_controller, m_entry, this); });
         actions->addWidget(play);
     }
-    auto *copy = new QPushButton(theme::icon(theme::Icon::copy), u"Copy original"_s, this);
+    auto *copy = new QPushButton(theme::icon(theme::Icon::copy), tr("Copy original"), this);
     theme::setButtonKind(copy, theme::Button::outlined);
     copy->setAutoDefault(false);
     copy->setEnabled(!m_entry.rawTranscript.isEmpty());
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_entry.rawTranscript); });
     actions->addWidget(copy);
-    auto *done = new QPushButton(u"Done"_s, this);
+    auto *done = new QPushButton(tr("Done"), this);
     theme::setButtonKind(done, theme::Button::filled);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

@@ -51,9 +51,10 @@ QColor blend(const QColor &from, const QColor &to, qreal level) {
 QString tooltip(const QModelIndex &index, HistoryCardDelegate::Button button) {
     switch (button) {
     case HistoryCardDelegate::Button::play:
-        return index.data(HistoryListModel::HasAudioRole).toBool() ? u"Play original audio"_s : u"Audio not retained"_s;
-    case HistoryCardDelegate::Button::remove: return u"Delete audio and history"_s;
-    case HistoryCardDelegate::Button::copy: return u"Copy text"_s;
+        return index.data(HistoryListModel::HasAudioRole).toBool() ? HistoryCardDelegate::tr("Play original audio")
+                                                                   : HistoryCardDelegate::tr("Audio not retained");
+    case HistoryCardDelegate::Button::remove: return HistoryCardDelegate::tr("Delete audio and history");
+    case HistoryCardDelegate::Button::copy: return HistoryCardDelegate::tr("Copy text");
     }
     return {};
 }
@@ -205,7 +206,8 @@ void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     int y = content.top() + metaHeight + 6;
     if (text.isEmpty()) {
         painter->setPen(theme::kGrey);
-        painter->drawText(QRect(content.left(), y, content.width(), lineHeight), Qt::AlignLeft, u"No speech detected"_s);
+        painter->drawText(QRect(content.left(), y, content.width(), lineHeight), Qt::AlignLeft,
+                          HistoryCardDelegate::tr("No speech detected"));
     } else {
         painter->setPen(theme::kInk);
         const int width = std::max(200, m_view->viewport()->width() - 2 * kPadding);

@@ -1,5 +1,7 @@
 #include "ui/history/HistoryFormat.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace quillory::ui {
@@ -22,11 +24,11 @@ QString formatProcessingDuration(qint64 milliseconds) {
 }
 
 QString dayLabel(const QDate &date, const QDate &today) {
-    if (date == today) return u"Today"_s;
+    if (date == today) return QCoreApplication::translate("quillory::ui::HistoryFormat", "Today");
     // Midnight minus exactly 24 hours, in local time: on a daylight-saving day
     // that is not the previous date, and then no day is "Yesterday".
     const QDateTime midnight = today.startOfDay();
-    if (date.startOfDay() == midnight.addSecs(-24 * 3600)) return u"Yesterday"_s;
+    if (date.startOfDay() == midnight.addSecs(-24 * 3600)) return QCoreApplication::translate("quillory::ui::HistoryFormat", "Yesterday");
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return u"%1 %2, %3"_s.arg(QString::fromLatin1(months[date.month() - 1])).arg(date.day()).arg(date.year());

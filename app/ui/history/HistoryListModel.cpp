@@ -47,15 +47,15 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleTextRole:
         return !entry.finalText.isEmpty()     ? entry.finalText
                : !entry.rawTranscript.isEmpty() ? entry.rawTranscript
-                                                : u"No speech detected"_s;
-    case Qt::AccessibleDescriptionRole: return u"View capture details"_s;
+                                                : tr("No speech detected");
+    case Qt::AccessibleDescriptionRole: return tr("View capture details");
     case DayHeadingRole:
         return startsDay(index.row()) ? dayLabel(localDate(index.row()), m_today).toUpper() : QString();
     case StartsDayRole: return startsDay(index.row());
     case MetaRole: {
         QString meta = formatTime(entry.createdAt.toLocal()) + u" · "_s + formatDuration(entry.durationMs);
         if (!entry.styleName.isEmpty()) meta += u" · "_s + entry.styleName;
-        if (entry.kind == CaptureKind::note) meta = u"Voice note · "_s + meta;
+        if (entry.kind == CaptureKind::note) meta = tr("Voice note · %1").arg(meta);
         return meta;
     }
     case HasAudioRole: return entry.audioPath.has_value();

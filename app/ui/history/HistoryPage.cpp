@@ -68,9 +68,9 @@ HistoryPage::HistoryPage(AppController &controller, std::optional<CaptureKind> k
     layout->setContentsMargins(32, 28, 32, 0);
     layout->setSpacing(16);
 
-    m_header = notes ? new PageHeader(u"AUDIO NOTEBOOK"_s, u"Notes worth keeping"_s, this)
-                     : new PageHeader(u"LOCAL VOICE HISTORY"_s, u"Your voice archive"_s, this);
-    if (notes) m_header->setSubtitle(u"Capture a thought and keep its original transcript and audio together."_s);
+    m_header = notes ? new PageHeader(tr("AUDIO NOTEBOOK"), tr("Notes worth keeping"), this)
+                     : new PageHeader(tr("LOCAL VOICE HISTORY"), tr("Your voice archive"), this);
+    if (notes) m_header->setSubtitle(tr("Capture a thought and keep its original transcript and audio together."));
     for (CaptureKind buttonKind : {CaptureKind::dictation, CaptureKind::note}) {
         auto *button = new CaptureButton(controller, buttonKind, true, notes && buttonKind == CaptureKind::note, this);
         m_header->addControl(button);
@@ -85,8 +85,8 @@ HistoryPage::HistoryPage(AppController &controller, std::optional<CaptureKind> k
     searchRow->setSpacing(10);
     m_search = new QLineEdit(this);
     m_search->setObjectName(u"search"_s);
-    m_search->setPlaceholderText(u"Search original transcripts…"_s);
-    m_search->setAccessibleName(u"Search"_s);
+    m_search->setPlaceholderText(tr("Search original transcripts…"));
+    m_search->setAccessibleName(tr("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(theme::icon(theme::Icon::search), QLineEdit::LeadingPosition);
     m_search->setText(controller.searchQuery());
@@ -103,7 +103,7 @@ HistoryPage::HistoryPage(AppController &controller, std::optional<CaptureKind> k
     m_body = new QStackedWidget(this);
     m_list = new CardListView(m_body);
     m_list->setObjectName(u"historyList"_s);
-    m_list->setAccessibleName(notes ? u"Audio notes"_s : u"Voice archive"_s);
+    m_list->setAccessibleName(notes ? tr("Audio notes") : tr("Voice archive"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -170,7 +170,7 @@ QWidget *HistoryPage::buildEmptyState() {
     mark->setPixmap(theme::icon(notes ? theme::Icon::note : theme::Icon::waveform).pixmap(28, 28));
     tileLayout->addWidget(mark, 0, Qt::AlignCenter);
     layout->addWidget(tile, 0, Qt::AlignHCenter);
-    layout->addWidget(theme::label(notes ? u"Capture your first audio note"_s : u"Your voice archive is quiet"_s,
+    layout->addWidget(theme::label(notes ? tr("Capture your first audio note") : tr("Your voice archive is quiet"),
                                    theme::Text::sectionTitle, page),
                       0, Qt::AlignHCenter);
     m_emptyText = theme::label(QString(), theme::Text::secondary, page);
@@ -189,7 +189,7 @@ void HistoryPage::update() {
     const bool notes = m_kind == CaptureKind::note;
     if (!notes && m_countedGeneration != controller.entriesGeneration()) {
         m_countedGeneration = controller.entriesGeneration();
-        m_header->setSubtitle(u"%1 captures · %2 words · %3 recorded"_s.arg(controller.entries().size())
+        m_header->setSubtitle(tr("%1 captures · %2 words · %3 recorded").arg(controller.entries().size())
                                   .arg(controller.totalWords())
                                   .arg(formatDuration(controller.totalAudio().count())));
     }
@@ -197,17 +197,18 @@ void HistoryPage::update() {
     m_emptyButton->update();
     m_emptyButton->setVisible(!controller.isRecording());
     m_banner->update();
-    m_audioChip->setText(controller.settings().keepAudio ? u"Audio kept"_s : u"Text only"_s);
+    m_audioChip->setText(controller.settings().keepAudio ? tr("Audio kept") : tr("Text only"));
     const AppSettings &settings = controller.settings();
-    m_emptyText->setText(notes ? u"Hold "_s + settings.noteShortcut.displayName() + u" anywhere to record, or start here."_s
-                               : u"Hold "_s + settings.dictationShortcut.displayName() + u" in any app to dictate."_s);
+    m_emptyText->setText(notes
+                             ? tr("Hold %1 anywhere to record, or start here.").arg(settings.noteShortcut.displayName())
+                             : tr("Hold %1 in any app to dictate.").arg(settings.dictationShortcut.displayName()));
     if (m_search->text() != controller.searchQuery() && !m_search->hasFocus()) m_search->setText(controller.searchQuery());
 
     const std::pair<quint64, QString> shown{controller.entriesGeneration(), controller.searchQuery()};
     if (m_shown != shown) {
         m_shown = shown;
         m_model->setSelection(controller.entriesFor(m_kind), controller.entriesGeneration());
-        m_count->setText(u"%1 items"_s.arg(m_model->rowCount()));
+        m_count->setText(tr("%1 items").arg(m_model->rowCount()));
         m_body->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_empty);
     }
 }

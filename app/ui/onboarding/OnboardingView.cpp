@@ -1,10 +1,12 @@
 #include "ui/onboarding/OnboardingView.h"
 
+#include "channel/Wording.h"
 #include "controller/AppController.h"
 #include "ui/Detached.h"
 #include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "ui/onboarding/PermissionCard.h"
+#include "ui/onboarding/RecognizerStep.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,10 +45,12 @@ QWidget *pipelineIllustration(QWidget *parent) {
         QString title;
         QString caption;
     };
-    const QList<Stage> stages = {{theme::Icon::microphone, u"Capture"_s, u"Saved audio"_s},
-                                 {theme::Icon::waveform, u"Transcribe"_s, u"Apple Speech"_s},
-                                 {theme::Icon::sparkle, u"Polish"_s, u"On-device model"_s},
-                                 {theme::Icon::keyboard, u"Insert"_s, u"Your active field"_s}};
+    const QList<Stage> stages = {
+        {theme::Icon::microphone, OnboardingView::tr("Capture"), OnboardingView::tr("Saved audio")},
+        {theme::Icon::waveform, OnboardingView::tr("Transcribe"),
+         OnboardingView::tr("Parakeet or %1").arg(wording::systemRecognizerName())},
+        {theme::Icon::sparkle, OnboardingView::tr("Polish"), OnboardingView::tr("Optional local model")},
+        {theme::Icon::keyboard, OnboardingView::tr("Insert"), OnboardingView::tr("Your active field")}};
     for (qsizetype index = 0; index < stages.size(); ++index) {
         const Stage &stage = stages[index];
         QFrame *row = theme::panel(box);
@@ -69,8 +73,26 @@ QWidget *pipelineIllustration(QWidget *parent) {
             layout->addWidget(joint, 0, Qt::AlignHCenter);
         }
     }
-    box->setAccessibleName(u"Capture, transcribe, polish, insert"_s);
+    box->setAccessibleName(OnboardingView::tr("Capture, transcribe, polish, insert"));
     return box;
+}
+
+// A holder whose key caps follow a shortcut.
+QWidget *keysHolder(QWidget *parent) {
+    auto *holder = new QWidget(parent);
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return holder;
+}
+
+void showKeys(QWidget *holder, const QStringList &caps) {
+    if (holder->property("caps").toStringList() == caps && holder->layout()->count() > 0) return;
+    while (QLayoutItem *item = holder->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    holder->layout()->addWidget(theme::keyCaps(caps, holder));
+    holder->setProperty("caps", caps);
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ OnboardingView::OnboardingView(AppController &controller, QWidget *parent)
     header->addWidget(theme::brandMark(30, this));
     header->addWidget(theme::label(u"QUILLORY"_s, theme::Text::label, this));
     header->addStretch();
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < stepCount; ++index) {
         auto *bar = new QFrame(this);
         bar->setFixedHeight(6);
         bar->setProperty("role", u"stepBar"_s);
@@ -96,15 +118,20 @@ OnboardingView::OnboardingView(AppController &controller, QWidget *parent)
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildWelcome());
-    m_pages->addWidget(buildPermissions());
+    m_pages->addWidget(buildChecks());
+    m_recognizer = new RecognizerStep(m_controller, this);
+    m_pages->addWidget(m_recognizer);
     m_pages->addWidget(buildReady());
     layout->addWidget(m_pages, 1);
 
     auto *footer = new QHBoxLayout;
-    m_back = new QPushButton(theme::icon(theme::Icon::back), u"Back"_s, this);
+    m_back = new QPushButton(theme::icon(theme::Icon::back), tr("Back"), this);
     theme::setButtonKind(m_back, theme::Button::text);
     footer->addWidget(m_back);
     footer->addStretch();
+    m_recognizerHint = theme::label(QString(), theme::Text::secondary, this);
+    m_recognizerHint->setObjectName(u"recognizerHint"_s);
+    footer->addWidget(m_recognizerHint, 1);
     m_primary = new QPushButton(this);
     m_primary->setObjectName(u"onboardingPrimary"_s);
     m_primary->setMinimumSize(160, 48);
@@ -119,12 +146,12 @@ OnboardingView::OnboardingView(AppController &controller, QWidget *parent)
     connect(&m_controller, &AppController::changed, this, &OnboardingView::update);
     m_refresh.setInterval(2000);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
-        if (m_step == 1 && !m_controller.terminating()) {
+        if (m_step == checks && !m_controller.terminating()) {
             startAction(m_controller.refreshPermissions(), "Refreshing the permissions failed:");
         }
     });
     m_refresh.start();
-    goTo(0);
+    goTo(welcome);
 }
 
 QWidget *OnboardingView::buildWelcome() {
@@ -133,10 +160,12 @@ QWidget *OnboardingView::buildWelcome() {
     layout->setSpacing(40);
     auto *left = new QVBoxLayout;
     left->addStretch();
-    left->addWidget(sidePill(theme::Icon::lock, u"Private by design"_s, page));
-    left->addWidget(theme::label(u"Speak naturally.\nKeep every thought."_s, theme::Text::headline, page));
-    left->addWidget(theme::label(u"Quillory turns speech into polished text using Apple Speech and the on-device Apple "
-                                 u"Intelligence model. Dictate anywhere or capture an audio note for later."_s,
+    left->addWidget(sidePill(theme::Icon::lock, tr("Private by design"), page));
+    left->addWidget(theme::label(tr("Speak naturally.\nKeep every thought."), theme::Text::headline, page));
+    left->addWidget(theme::label(tr("Quillory turns speech into text on this computer: hold a shortcut in any "
+                                    "application, speak, release, and the words are typed where you were. Dictate "
+                                    "anywhere or capture an audio note for later; nothing you say leaves this "
+                                    "computer."),
                                  theme::Text::body, page));
     left->addStretch();
     layout->addLayout(left, 6);
@@ -144,25 +173,34 @@ QWidget *OnboardingView::buildWelcome() {
     return page;
 }
 
-QWidget *OnboardingView::buildPermissions() {
+QWidget *OnboardingView::buildChecks() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
-    layout->addWidget(theme::label(u"Three permissions, clearly explained"_s, theme::Text::title, page));
-    layout->addWidget(theme::label(u"macOS controls each capability. Quillory never requests more access than the "
-                                   u"workflow needs."_s,
+    layout->addWidget(theme::label(tr("What Quillory uses on this computer"), theme::Text::title, page));
+    layout->addWidget(theme::label(tr("Nothing here is granted in a dialog: Quillory looks for each part itself and "
+                                      "looks again every two seconds."),
                                    theme::Text::secondary, page));
     layout->addSpacing(12);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(16);
+    const QString package = wording::systemRecognizerPackage();
     const QList<PermissionCard::Content> contents = {
-        {theme::Icon::microphone, u"Microphone"_s, u"Captures your voice and writes the audio clip to this Mac."_s,
-         u"REQUIRED"_s, u"microphone"_s},
-        {theme::Icon::waveform, u"Speech Recognition"_s, u"Lets Apple Speech turn microphone audio into a transcript."_s,
-         u"REQUIRED"_s, u"speech"_s},
-        {theme::Icon::keyboard, u"Accessibility"_s,
-         u"Inserts the final text into the app that was active when dictation began."_s, u"NEEDED FOR AUTO-INSERT"_s,
-         u"accessibility"_s},
+        {theme::Icon::microphone, tr("Microphone"),
+         tr("Records your voice from the default input of PulseAudio or PipeWire and keeps the audio clip on this "
+            "computer."),
+         tr("No microphone was found. Connect one, or choose it as the input in the sound settings."), tr("Required"),
+         u"microphone"_s},
+        {theme::Icon::waveform, tr("Speech Recognition"),
+         tr("%1's English model is installed, so dictation works at once, without a download.")
+             .arg(wording::systemRecognizerName()),
+         tr("%1's English model is missing: install the Debian package %2, or download Parakeet on the next step.")
+             .arg(wording::systemRecognizerName(), package),
+         tr("For %1").arg(wording::systemRecognizerName()), u"speech"_s},
+        {theme::Icon::keyboard, tr("Typing into other apps"),
+         tr("Types the final text into the window that was active when dictation began, through XTest."),
+         tr("This display has no XTest, so the text is left on the clipboard for you to paste."),
+         tr("Needed for auto-insert"), u"accessibility"_s},
     };
     for (const PermissionCard::Content &content : contents) {
         auto *card = new PermissionCard(m_controller, content, page);
@@ -176,8 +214,7 @@ QWidget *OnboardingView::buildPermissions() {
     auto *mark = new QLabel(m_hint);
     mark->setPixmap(theme::icon(theme::Icon::info).pixmap(16, 16));
     hint->addWidget(mark);
-    hint->addWidget(theme::label(u"Allow Microphone and Speech Recognition to continue."_s, theme::Text::secondary,
-                                 m_hint), 1);
+    hint->addWidget(theme::label(tr("Connect a microphone to continue."), theme::Text::secondary, m_hint), 1);
     layout->addWidget(m_hint);
     layout->addStretch();
     return page;
@@ -189,10 +226,11 @@ QWidget *OnboardingView::buildReady() {
     layout->setSpacing(40);
     auto *left = new QVBoxLayout;
     left->addStretch();
-    left->addWidget(sidePill(theme::Icon::check, u"Setup complete"_s, page));
-    left->addWidget(theme::label(u"Quillory now lives\nin your menu bar."_s, theme::Text::headline, page));
-    left->addWidget(theme::label(u"You can close the window and keep dictating. Every completed capture appears in the "
-                                 u"local history library."_s,
+    left->addWidget(sidePill(theme::Icon::check, tr("Setup complete"), page));
+    left->addWidget(theme::label(tr("Quillory keeps running\nin the system tray."), theme::Text::headline, page));
+    left->addWidget(theme::label(tr("You can close the window and keep dictating; the tray icon, or starting "
+                                    "Quillory again, brings it back. Every completed capture appears in the local "
+                                    "history library."),
                                  theme::Text::body, page));
     left->addStretch();
     layout->addLayout(left, 6);
@@ -200,17 +238,20 @@ QWidget *OnboardingView::buildReady() {
     QFrame *box = theme::panel(page);
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(22, 18, 22, 18);
-    const auto shortcutRow = [box](const QStringList &caps, const QString &caption) {
+    const auto shortcutRow = [box](QWidget *keys, const QString &caption) {
         auto *row = new QHBoxLayout;
-        row->addWidget(theme::keyCaps(caps, box));
+        row->addWidget(keys);
         row->addSpacing(10);
         row->addWidget(theme::label(caption, theme::Text::secondary, box), 1);
         return row;
     };
-    // Fixed texts: the onboarding does not follow the configured shortcuts.
-    rows->addLayout(shortcutRow({u"⌃"_s, u"⌥"_s, u"Space"_s}, u"Dictate into any app"_s));
+    m_dictationKeys = keysHolder(box);
+    m_dictationKeys->setObjectName(u"dictationKeys"_s);
+    rows->addLayout(shortcutRow(m_dictationKeys, tr("Hold to dictate into any app")));
     rows->addWidget(theme::divider(box));
-    rows->addLayout(shortcutRow({u"⌃"_s, u"⌥"_s, u"N"_s}, u"Capture a voice note"_s));
+    m_noteKeys = keysHolder(box);
+    m_noteKeys->setObjectName(u"noteKeys"_s);
+    rows->addLayout(shortcutRow(m_noteKeys, tr("Hold to capture a voice note")));
     rows->addWidget(theme::divider(box));
     auto *style = new QHBoxLayout;
     auto *sparkle = new QLabel(box);
@@ -218,8 +259,10 @@ QWidget *OnboardingView::buildReady() {
     style->addWidget(sparkle);
     auto *texts = new QVBoxLayout;
     m_styleLine = theme::label(QString(), theme::Text::bold, box);
+    m_styleLine->setObjectName(u"styleLine"_s);
     texts->addWidget(m_styleLine);
-    texts->addWidget(theme::label(u"You can create custom prompts later"_s, theme::Text::secondary, box));
+    m_styleCaption = theme::label(QString(), theme::Text::secondary, box);
+    texts->addWidget(m_styleCaption);
     style->addLayout(texts, 1);
     rows->addLayout(style);
     layout->addWidget(box, 4, Qt::AlignVCenter);
@@ -227,7 +270,8 @@ QWidget *OnboardingView::buildReady() {
 }
 
 void OnboardingView::goTo(int step) {
-    m_step = std::clamp(step, 0, 2);
+    m_step = std::clamp(step, 0, stepCount - 1);
+    qCDebug(lcWindow, "Onboarding step %d of %d", m_step + 1, stepCount);
     motion::crossFade(m_pages, m_step, std::chrono::milliseconds(260));
     for (int index = 0; index < m_stepBars.size(); ++index) {
         QFrame *bar = m_stepBars[index];
@@ -236,33 +280,69 @@ void OnboardingView::goTo(int step) {
         bar->style()->unpolish(bar);
         bar->style()->polish(bar);
     }
-    m_back->setVisible(m_step > 0);
-    m_primary->setText(m_step == 2 ? u"Enter Quillory"_s : u"Continue"_s);
-    m_primary->setIcon(theme::icon(m_step == 2 ? theme::Icon::check : theme::Icon::forward));
+    m_back->setVisible(m_step > welcome);
+    m_primary->setText(m_step == ready ? tr("Enter Quillory") : tr("Continue"));
+    m_primary->setIcon(theme::icon(m_step == ready ? theme::Icon::check : theme::Icon::forward));
     update();
+    focusFirstAction();
+}
+
+void OnboardingView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    focusFirstAction();
+}
+
+// Each step starts with the focus on what it asks of the user, so that Space
+// or Enter goes through the onboarding.
+void OnboardingView::focusFirstAction() {
+    QWidget *first = m_step == recognizer ? m_recognizer->firstAction() : nullptr;
+    if (!first && m_primary->isEnabled()) first = m_primary;
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::advance() {
     switch (m_step) {
-    case 0: goTo(1); break;
-    case 1:
+    case recognizer:
         // From here on a relaunch skips the onboarding; the screen stays.
         startAction(m_controller.checkpointOnboardingCompletion(), "Saving the onboarding flag failed:");
-        goTo(2);
+        goTo(ready);
         break;
-    default: startAction(m_controller.finishOnboarding(), "Finishing the onboarding failed:"); break;
+    case ready: startAction(m_controller.finishOnboarding(), "Finishing the onboarding failed:"); break;
+    default: goTo(m_step + 1); break;
     }
 }
 
 void OnboardingView::update() {
     const PermissionSnapshot &permissions = m_controller.permissions();
-    const bool coreReady = permissions.coreReady();
     m_cards[0]->setStatus(permissions.microphone);
     m_cards[1]->setStatus(permissions.speech);
     m_cards[2]->setStatus(permissions.accessibility);
-    m_hint->setVisible(!coreReady);
-    m_primary->setEnabled(m_step != 1 || coreReady);
-    m_styleLine->setText(m_controller.selectedStyle().name + u" cleanup"_s);
+    m_hint->setVisible(!permissions.microphoneReady());
+    m_primary->setEnabled(m_step != checks || permissions.microphoneReady());
+
+    m_recognizer->update();
+    m_recognizerHint->setText(tr("Without a recognizer nothing can be transcribed yet; Parakeet can also be "
+                                 "downloaded later in Settings."));
+    m_recognizerHint->setVisible(m_step == recognizer && !m_recognizer->hasRecognizer());
+
+    const AppSettings &settings = m_controller.settings();
+    showKeys(m_dictationKeys, settings.dictationShortcut.keyCaps());
+    showKeys(m_noteKeys, settings.noteShortcut.keyCaps());
+    if (m_controller.cleansCaptures()) {
+        m_styleLine->setText(tr("%1 cleanup").arg(m_controller.selectedStyle().name));
+        m_styleCaption->setText(tr("You can create custom prompts later"));
+    } else {
+        m_styleLine->setText(tr("Typed as recognized"));
+        m_styleCaption->setText(tr("Download a cleanup model in Settings to polish transcripts on this computer"));
+    }
+
+    // Once a recognizer is chosen, Continue is what comes next.
+    const QString chosen = m_recognizer->hasRecognizer() ? settings.transcriptionModelId : QString();
+    if (chosen != m_chosenRecognizer) {
+        m_chosenRecognizer = chosen;
+        if (m_step == recognizer && !chosen.isEmpty()) m_primary->setFocus(Qt::OtherFocusReason);
+        qCDebug(lcWindow).noquote() << u"Onboarding recognizer:"_s << (chosen.isEmpty() ? u"none"_s : chosen);
+    }
 }
 
 }  // namespace quillory::ui

@@ -28,8 +28,10 @@ PermissionCard::PermissionCard(AppController &controller, Content content, QWidg
     top->addWidget(m_mark);
     layout->addLayout(top);
     layout->addWidget(theme::label(m_content.title, theme::Text::sectionTitle, this));
-    layout->addWidget(theme::label(m_content.description, theme::Text::secondary, this), 1);
-    m_label = theme::label(m_content.label, theme::Text::label, this);
+    m_description = theme::label(m_content.description, theme::Text::secondary, this);
+    m_description->setObjectName(u"description"_s);
+    layout->addWidget(m_description, 1);
+    m_label = theme::label(m_content.label.toUpper(), theme::Text::label, this);
     layout->addWidget(m_label);
     m_button = new QPushButton(this);
     theme::setButtonKind(m_button, theme::Button::outlined);
@@ -44,9 +46,9 @@ void PermissionCard::setStatus(protocol::PermissionStatus status) {
     const bool granted = status == protocol::PermissionStatus::authorized;
     m_mark->setPixmap(granted ? theme::icon(theme::Icon::check).pixmap(22, 22) : QPixmap());
     m_mark->setText(granted ? QString() : u"○"_s);
-    m_mark->setAccessibleName(granted ? u"Granted"_s : u"Not granted"_s);
-    m_button->setText(granted ? u"Allowed"_s
-                              : status == protocol::PermissionStatus::denied ? u"Open Settings"_s : u"Allow"_s);
+    m_mark->setAccessibleName(granted ? tr("Ready") : tr("Missing"));
+    m_description->setText(granted || m_content.missing.isEmpty() ? m_content.description : m_content.missing);
+    m_button->setText(granted ? tr("Ready") : permissionActionLabel(m_content.type, status));
     m_button->setEnabled(!granted);
     m_button->setAccessibleName(m_button->text() + u" "_s + m_content.title);
     setProperty("tone", granted ? u"accent"_s : QString());

@@ -15,8 +15,9 @@ class AppController;
 
 namespace quillory::ui {
 
-// One permission of the onboarding: what it is for, whether it is granted, and
-// the button that asks for it or opens the system's settings.
+// One thing the onboarding checks (the microphone, the recognizer's model,
+// typing into other windows): what it is for, whether it is there, and the
+// button that checks again or opens the sound settings.
 class PermissionCard : public QFrame {
     Q_OBJECT
 
@@ -25,7 +26,8 @@ public:
         theme::Icon icon;
         QString title;
         QString description;
-        QString label;  // "REQUIRED", ...
+        QString missing;  // what to do while it is not there
+        QString label;    // "REQUIRED", ...
         QString type;   // "microphone", "speech", "accessibility"
     };
     PermissionCard(AppController &controller, Content content, QWidget *parent = nullptr);
@@ -38,6 +40,7 @@ private:
     Content m_content;
     protocol::PermissionStatus m_status = protocol::PermissionStatus::unknown;
     QLabel *m_mark;
+    QLabel *m_description;
     QLabel *m_label;
     QPushButton *m_button;
 };

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingRows.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,7 +85,7 @@ QPushButton *rowButton(const QString &label, std::function<void()> action, bool 
     return button;
 }
 
-QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &fixedLabel, std::function<void()> action,
+QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &buttonLabel, std::function<void()> action,
                             QWidget *parent) {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
@@ -93,16 +94,12 @@ QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &fi
     const bool granted = status == protocol::PermissionStatus::authorized;
     mark->setPixmap(theme::icon(granted ? theme::Icon::check : theme::Icon::warning).pixmap(18, 18));
     layout->addWidget(mark);
-    QLabel *text = theme::label(granted ? u"Allowed"_s : u"Needs attention"_s,
+    QLabel *text = theme::label(granted ? QCoreApplication::translate("quillory::ui::SettingRows", "Ready")
+                                        : QCoreApplication::translate("quillory::ui::SettingRows", "Needs attention"),
                                 granted ? theme::Text::secondary : theme::Text::error, box);
     text->setWordWrap(false);
     layout->addWidget(text);
-    if (!granted) {
-        const QString label = !fixedLabel.isEmpty()                                  ? fixedLabel
-                              : status == protocol::PermissionStatus::notDetermined ? u"Allow"_s
-                                                                                  : u"Open Settings"_s;
-        layout->addWidget(rowButton(label, std::move(action), false, box));
-    }
+    if (!granted) layout->addWidget(rowButton(buttonLabel, std::move(action), false, box));
     return box;
 }
 

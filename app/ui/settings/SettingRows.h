@@ -36,8 +36,8 @@ QWidget *settingRow(const RowContent &content, QWidget *parent);
 // An outlined button; red when destructive; disabled without an action.
 QPushButton *rowButton(const QString &label, std::function<void()> action, bool destructive, QWidget *parent);
 
-// Green check and "Allowed", or a red warning, "Needs attention" and a button.
-QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &fixedLabel, std::function<void()> action,
+// Green check and "Ready", or a red warning, "Needs attention" and a button.
+QWidget *permissionTrailing(protocol::PermissionStatus status, const QString &buttonLabel, std::function<void()> action,
                             QWidget *parent);
 
 }  // namespace quillory::ui

@@ -1,8 +1,10 @@
 #include "ui/settings/SettingsPage.h"
 
 #include "base/FormatBytes.h"
+#include "channel/Wording.h"
 #include "controller/AppController.h"
 #include "models/DownloadManager.h"
+#include "models/LocalModelCatalog.h"
 #include "models/ModelErrors.h"
 #include "models/ModelManager.h"
 #include "ui/Detached.h"
@@ -34,15 +36,6 @@ namespace quillory::ui {
 
 namespace {
 
-QString foundationDetail(const QString &status) {
-    if (status == u"available") return u"On-device cleanup is ready"_s;
-    if (status == u"appleIntelligenceNotEnabled") return u"Turn on Apple Intelligence in System Settings"_s;
-    if (status == u"deviceNotEligible") return u"This Mac does not support Apple Intelligence"_s;
-    if (status == u"modelNotReady") return u"The on-device model is downloading or not ready"_s;
-    if (status == u"unsupportedOS") return u"Requires macOS 26 or later"_s;
-    return u"The on-device model is unavailable"_s;
-}
-
 QLabel *activePill(const QString &text, QWidget *parent) {
     QLabel *pill = theme::pill(text, theme::Tone::accent, parent);
     pill->setObjectName(u"pill"_s);
@@ -56,10 +49,10 @@ QWidget *useButton(bool activating, std::function<void()> action, QWidget *paren
         busy->setRange(0, 0);
         busy->setTextVisible(false);
         busy->setFixedWidth(64);
-        busy->setAccessibleName(u"Activating"_s);
+        busy->setAccessibleName(SettingsPage::tr("Activating"));
         return busy;
     }
-    auto *button = new QPushButton(u"Use"_s, parent);
+    auto *button = new QPushButton(SettingsPage::tr("Use"), parent);
     theme::setButtonKind(button, theme::Button::filled);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     return button;
@@ -124,9 +117,9 @@ void SettingsPage::rebuild() {
 }
 
 void SettingsPage::buildContent(QWidget *content, QVBoxLayout *layout) {
-    auto *header = new PageHeader(u"QUILLORY"_s, u"Settings"_s, content);
-    header->setSubtitle(u"Permissions, privacy, capture behavior, and local storage."_s);
-    auto *refresh = new QPushButton(theme::icon(theme::Icon::refresh), u"Refresh status"_s, header);
+    auto *header = new PageHeader(u"QUILLORY"_s, tr("Settings"), content);
+    header->setSubtitle(tr("What Quillory uses, privacy, capture behavior, and local storage."));
+    auto *refresh = new QPushButton(theme::icon(theme::Icon::refresh), tr("Refresh status"), header);
     refresh->setObjectName(u"refreshStatus"_s);
     theme::setButtonKind(refresh, theme::Button::outlined);
     connect(refresh, &QPushButton::clicked, this,
@@ -146,9 +139,11 @@ void SettingsPage::buildContent(QWidget *content, QVBoxLayout *layout) {
 QWidget *SettingsPage::permissionsSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
     QFrame *section = settingsSection(
-        u"System permissions"_s,
-        u"macOS controls access. If a permission was denied, open System Settings and enable Quillory."_s, &rows,
-        parent);
+        tr("On this computer"),
+        tr("Nothing here is granted in a dialog: Quillory looks for a microphone, %1's English model and XTest. "
+           "Connect or install what is missing, then refresh.")
+            .arg(wording::systemRecognizerName()),
+        &rows, parent);
     const PermissionSnapshot &permissions = m_controller.permissions();
     struct Row {
         QString type;
@@ -157,20 +152,25 @@ QWidget *SettingsPage::permissionsSection(QWidget *parent) {
         QString detail;
         protocol::PermissionStatus status;
     };
-    const bool appleSpeech = m_controller.settings().transcriptionModelId == u"apple-speech";
+    const bool pocketSphinx = m_controller.settings().transcriptionModelId == protocol::id::systemSpeechModel;
+    const QString package = wording::systemRecognizerPackage();
+    const QString speechDetail =
+        (pocketSphinx ? tr("Required for %1 transcription").arg(wording::systemRecognizerName())
+                      : tr("Optional while a downloaded transcription model is selected")) +
+        (permissions.speechReady() ? QString() : tr(" · install the Debian package %1").arg(package));
     const QList<Row> list = {
-        {u"microphone"_s, theme::Icon::microphone, u"Microphone"_s, u"Required to record audio"_s,
+        {u"microphone"_s, theme::Icon::microphone, tr("Microphone"),
+         permissions.microphoneReady() ? tr("Required to record audio")
+                                       : tr("Required to record audio · no input device was found"),
          permissions.microphone},
-        {u"speech"_s, theme::Icon::waveform, u"Speech Recognition"_s,
-         appleSpeech ? u"Required for Apple Speech transcription"_s
-                     : u"Optional while a downloaded transcription model is selected"_s,
+        {u"speech"_s, theme::Icon::waveform, tr("%1 English model").arg(wording::systemRecognizerName()), speechDetail,
          permissions.speech},
-        {u"accessibility"_s, theme::Icon::keyboard, u"Accessibility"_s, u"Required to insert text into other apps"_s,
-         permissions.accessibility},
+        {u"accessibility"_s, theme::Icon::keyboard, tr("Typing into other apps"),
+         tr("XTest on this display; without it the final text stays on the clipboard"), permissions.accessibility},
     };
     for (const Row &row : list) {
         QWidget *trailing = permissionTrailing(
-            row.status, QString(),
+            row.status, permissionActionLabel(row.type, row.status),
             [this, type = row.type, status = row.status] { permissionAction(m_controller, type, status); }, section);
         if (auto *button = trailing->findChild<QPushButton *>()) button->setObjectName(u"permission-"_s + row.type);
         QWidget *widget = settingRow({.icon = row.icon, .title = row.title, .detail = row.detail, .trailing = trailing},
@@ -178,34 +178,27 @@ QWidget *SettingsPage::permissionsSection(QWidget *parent) {
         widget->setObjectName(u"permissionRow-"_s + row.type);
         addRow(rows, widget);
     }
-    const auto foundation = permissions.foundationModel == u"available" ? protocol::PermissionStatus::authorized
-                                                                         : protocol::PermissionStatus::unknown;
-    QWidget *trailing = permissionTrailing(foundation, u"Open Settings"_s, [this] {
-        startAction(m_controller.openPermissionSettings(u"appleIntelligence"_s), "Opening the settings failed:");
-    }, section);
-    if (auto *button = trailing->findChild<QPushButton *>()) button->setObjectName(u"permission-appleIntelligence"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::sparkle, .title = u"Apple Intelligence"_s,
-                             .detail = foundationDetail(permissions.foundationModel), .trailing = trailing},
-                            section));
     return section;
 }
 
 QWidget *SettingsPage::transcriptionSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
-    QFrame *section = settingsSection(u"Transcription"_s,
-                                      u"Apple Speech is used by default. Download Parakeet to run final transcription "
-                                      u"with a private local model."_s,
+    QFrame *section = settingsSection(tr("Transcription"),
+                                      tr("%1 works at once but is rough. Parakeet, the recommended model, and Whisper "
+                                         "transcribe far more accurately, on this computer.")
+                                          .arg(wording::systemRecognizerName()),
                                       &rows, parent);
     const AppSettings &settings = m_controller.settings();
-    const bool appleActive = settings.transcriptionModelId == u"apple-speech";
+    const bool appleActive = settings.transcriptionModelId == protocol::id::systemSpeechModel;
     QWidget *appleTrailing =
-        appleActive ? static_cast<QWidget *>(activePill(u"ACTIVE"_s, section))
+        appleActive ? static_cast<QWidget *>(activePill(tr("Active"), section))
                     : useButton(m_controller.activatingModelId() == u"apple-speech"_s, [this] {
                           startAction(activateTranscriptionModel(u"apple-speech"_s), "Activating a model failed:");
                       }, section);
     appleTrailing->setObjectName(u"use-apple-speech"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::waveform, .title = u"Apple Speech"_s,
-                             .detail = u"macOS 26 SpeechAnalyzer · on-device assets managed by macOS"_s,
+    addRow(rows, settingRow({.icon = theme::Icon::waveform, .title = wording::systemRecognizerName(),
+                             .detail = tr("Built in · English only · works at once, without a download · far less "
+                                          "accurate than Parakeet or Whisper"),
                              .trailing = appleTrailing},
                             section));
     for (const ManagedLocalModel &model : m_controller.transcriptionModels()) addRow(rows, localModelRow(model, section));
@@ -215,22 +208,22 @@ QWidget *SettingsPage::transcriptionSection(QWidget *parent) {
 
     auto *language = new QComboBox(section);
     language->setObjectName(u"transcriptionLanguage"_s);
-    language->setAccessibleName(u"Transcription language"_s);
-    language->addItem(u"English"_s, u"en"_s);
-    language->addItem(u"Chinese"_s, u"zh"_s);
-    language->addItem(u"Auto"_s, u"auto"_s);
+    language->setAccessibleName(tr("Transcription language"));
+    language->addItem(tr("English"), u"en"_s);
+    language->addItem(tr("Chinese"), u"zh"_s);
+    language->addItem(tr("Auto"), u"auto"_s);
     language->setCurrentIndex(std::max(0, language->findData(settings.transcriptionLanguage)));
     connect(language, &QComboBox::activated, this, [this, language](int index) {
         AppSettings changed = m_controller.settings();
         changed.transcriptionLanguage = language->itemData(index).toString();
         startAction(m_controller.updateSettings(changed), "Saving the language failed:");
     });
-    const QString detail = settings.transcriptionModelId == u"parakeet-tdt-0.6b-v3-coreml"
-                               ? u"Auto detects 25 European languages. Chinese is not supported by Parakeet v3."_s
-                           : settings.transcriptionModelId == u"whisper-large-v3-turbo-q5"
-                               ? u"Auto detects multilingual audio with Whisper."_s
-                               : u"Apple Speech follows the active English or Chinese keyboard for each recording."_s;
-    addRow(rows, settingRow({.icon = theme::Icon::translate, .title = u"Transcription language"_s, .detail = detail,
+    const QString detail = settings.transcriptionModelId == kParakeetModelId
+                               ? tr("Auto detects 25 European languages. Chinese is not supported by Parakeet v3.")
+                           : settings.transcriptionModelId == kWhisperModelId
+                               ? tr("Auto detects multilingual audio with Whisper.")
+                               : tr("%1 recognizes English only.").arg(wording::systemRecognizerName());
+    addRow(rows, settingRow({.icon = theme::Icon::translate, .title = tr("Transcription language"), .detail = detail,
                              .trailing = language},
                             section));
     return section;
@@ -239,32 +232,23 @@ QWidget *SettingsPage::transcriptionSection(QWidget *parent) {
 QWidget *SettingsPage::cleanupSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
     QFrame *section = settingsSection(
-        u"On-device cleanup models"_s,
-        u"Choose a cleanup model, or keep the transcript exactly as transcription produced it."_s, &rows, parent);
-    const bool cleanupOff = m_controller.cleanupDisabled();
-    QWidget *none = cleanupOff ? static_cast<QWidget *>(activePill(u"ACTIVE"_s, section))
+        tr("Cleanup models"),
+        tr("Choose a cleanup model, which runs on this computer, or keep the transcript exactly as transcription "
+           "produced it."),
+        &rows, parent);
+    const bool cleanupOff = !m_controller.cleansCaptures();
+    QWidget *none = cleanupOff ? static_cast<QWidget *>(activePill(tr("Active"), section))
                                : useButton(false, [this] {
                                      startAction(m_controller.disableCleanup(), "Turning cleanup off failed:");
                                  }, section);
     none->setObjectName(u"use-no-cleanup"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::block, .title = u"No cleanup"_s,
-                             .detail = u"Use the raw transcript unchanged and skip cleanup processing"_s,
+    addRow(rows, settingRow({.icon = theme::Icon::block, .title = tr("No cleanup"),
+                             .detail = tr("Use the raw transcript unchanged and skip cleanup processing"),
                              .trailing = none},
-                            section));
-    const bool appleActive = !cleanupOff && m_controller.settings().cleanupModelId == u"apple-foundation";
-    QWidget *apple = appleActive ? static_cast<QWidget *>(activePill(u"ACTIVE"_s, section))
-                                 : useButton(m_controller.activatingModelId() == u"apple-foundation"_s, [this] {
-                                       startAction(activateCleanupModel(u"apple-foundation"_s),
-                                                   "Activating a model failed:");
-                                   }, section);
-    apple->setObjectName(u"use-apple-foundation"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::sparkle, .title = u"Apple Intelligence"_s,
-                             .detail = u"Built into macOS · no separate download · availability depends on this Mac"_s,
-                             .trailing = apple},
                             section));
     for (const ManagedLocalModel &model : m_controller.cleanupModels()) addRow(rows, localModelRow(model, section));
     const std::optional<QString> directory = m_controller.modelsDirectoryPath();
-    QPushButton *reveal = rowButton(u"Show in Finder"_s,
+    QPushButton *reveal = rowButton(tr("Show in Files"),
                                     directory ? std::function<void()>([this] {
                                         startAction(m_controller.revealModelsDirectory(),
                                                     "Showing the models directory failed:");
@@ -272,8 +256,8 @@ QWidget *SettingsPage::cleanupSection(QWidget *parent) {
                                               : std::function<void()>(),
                                     false, section);
     reveal->setObjectName(u"revealModels"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::folder, .title = u"Model storage"_s,
-                             .detail = directory.value_or(u"Preparing the local model directory…"_s),
+    addRow(rows, settingRow({.icon = theme::Icon::folder, .title = tr("Model storage"),
+                             .detail = directory.value_or(tr("Preparing the local model directory…")),
                              .trailing = reveal},
                             section));
     return section;
@@ -303,12 +287,12 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
     const bool busy = downloads.activeModelId().has_value() || !downloads.queuedModelIds().isEmpty();
     const qint64 bytes = model.downloadedBytes;
 
-    QStringList lines{d.description, d.repository + u" · "_s + formatBytes(d.sizeBytes)};
-    if (queued) lines << u"Queued for download · position %1"_s.arg(position);
+    QStringList lines{d.description, tr("%1 · %2").arg(d.repository, formatBytes(d.sizeBytes))};
+    if (queued) lines << tr("Queued for download · position %1").arg(position);
     if (!queued && !downloading && !verifying && !installed && bytes > 0) {
-        lines << u"Partial download saved · "_s + formatBytes(bytes) + u" of "_s + formatBytes(d.sizeBytes);
+        lines << tr("Partial download saved · %1 of %2").arg(formatBytes(bytes), formatBytes(d.sizeBytes));
     }
-    if (accelerator && !parentReady) lines << u"Download Whisper Large-v3-Turbo Q5 first"_s;
+    if (accelerator && !parentReady) lines << tr("Download Whisper Large-v3-Turbo Q5 first");
     const bool failed = model.error.has_value() && !queued;
     if (failed) lines << *model.error;
 
@@ -327,8 +311,8 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
             bar->setValue(int(model.progress() * 1000));
         }
         layout->addWidget(bar);
-        QLabel *caption = theme::label(verifying ? u"Verifying SHA-256…"_s
-                                                 : formatBytes(bytes) + u" of "_s + formatBytes(d.sizeBytes),
+        QLabel *caption = theme::label(verifying ? tr("Verifying SHA-256…")
+                                                 : tr("%1 of %2").arg(formatBytes(bytes), formatBytes(d.sizeBytes)),
                                        theme::Text::caption, progress);
         caption->setObjectName(u"progressCaption-"_s + d.modelId);
         layout->addWidget(caption);
@@ -337,7 +321,7 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
     QList<QWidget *> trailing;
     const QString id = d.modelId;
     const auto cancelButton = [&] {
-        QPushButton *button = rowButton(u"Cancel"_s, [this, id] {
+        QPushButton *button = rowButton(tr("Cancel"), [this, id] {
             startAction(m_controller.cancelModelDownload(id), "Cancelling a download failed:");
         }, false, parent);
         button->setObjectName(u"cancel-"_s + id);
@@ -353,7 +337,7 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
         return button;
     };
     if (queued) {
-        QLabel *pill = theme::pill(u"QUEUED #%1"_s.arg(position), theme::Tone::info, parent);
+        QLabel *pill = theme::pill(tr("Queued #%1").arg(position), theme::Tone::info, parent);
         pill->setObjectName(u"pill"_s);
         trailing << pill << cancelButton();
     } else if (downloading) {
@@ -366,9 +350,9 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
         trailing << spinner;
     } else if (installed) {
         if (active) {
-            trailing << activePill(accelerator ? u"ENABLED"_s : u"ACTIVE"_s, parent);
+            trailing << activePill(accelerator ? tr("Enabled") : tr("Active"), parent);
         } else if (accelerator) {
-            QLabel *pill = theme::pill(u"INSTALLED"_s, theme::Tone::info, parent);
+            QLabel *pill = theme::pill(tr("Installed"), theme::Tone::info, parent);
             pill->setObjectName(u"pill"_s);
             trailing << pill;
         } else {
@@ -379,9 +363,9 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
             use->setObjectName(u"use-"_s + id);
             trailing << use;
         }
-        trailing << removeButton(u"Remove model and associated files"_s);
+        trailing << removeButton(tr("Remove model and associated files"));
     } else {
-        const QString label = busy ? u"Add to queue"_s : bytes < 1 ? u"Download"_s : u"Resume"_s;
+        const QString label = busy ? tr("Add to queue") : bytes < 1 ? tr("Download") : tr("Resume");
         QPushButton *download = rowButton(label, parentReady ? std::function<void()>([this, id] {
             startAction(downloadModel(id), "Downloading a model failed:");
         })
@@ -390,10 +374,10 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
         download->setIcon(theme::icon(theme::Icon::download));
         download->setObjectName(u"download-"_s + id);
         trailing << download;
-        if (bytes >= 1) trailing << removeButton(u"Delete partial download"_s);
+        if (bytes >= 1) trailing << removeButton(tr("Delete partial download"));
     }
 
-    QWidget *suffix = d.transcriberTuned ? theme::pill(u"TRANSCRIBER-TUNED"_s, theme::Tone::info, parent) : nullptr;
+    QWidget *suffix = d.transcriberTuned ? theme::pill(tr("Transcriber-tuned"), theme::Tone::info, parent) : nullptr;
     QWidget *row = settingRow({.icon = accelerator ? theme::Icon::bolt : theme::Icon::chip,
                                .title = d.displayName,
                                .detail = lines.join(u'\n'),
@@ -408,16 +392,16 @@ QWidget *SettingsPage::localModelRow(const ManagedLocalModel &model, QWidget *pa
 
 QWidget *SettingsPage::captureSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
-    QFrame *section = settingsSection(u"Capture & insertion"_s,
-                                      u"Hold a global shortcut to record, then release it to finish. Shortcuts work "
-                                      u"while Quillory is closed to the menu bar."_s,
+    QFrame *section = settingsSection(tr("Capture & insertion"),
+                                      tr("Hold a global shortcut to record, then release it to finish. Shortcuts work "
+                                         "while Quillory is closed to the system tray."),
                                       &rows, parent);
-    addRow(rows, shortcutRow(u"Dictation shortcut"_s, u"Press and hold to dictate; release to insert"_s,
+    addRow(rows, shortcutRow(tr("Dictation shortcut"), tr("Press and hold to dictate; release to insert"),
                              CaptureKind::dictation, section));
-    addRow(rows, shortcutRow(u"Voice note shortcut"_s, u"Press and hold to record a note; release to finish"_s,
+    addRow(rows, shortcutRow(tr("Voice note shortcut"), tr("Press and hold to record a note; release to finish"),
                              CaptureKind::note, section));
-    addRow(rows, switchRow(u"automaticallyPaste"_s, u"Automatically insert final text"_s,
-                           u"Paste into the field that was focused when dictation began"_s,
+    addRow(rows, switchRow(u"automaticallyPaste"_s, tr("Automatically insert final text"),
+                           tr("Paste into the field that was focused when dictation began"),
                            m_controller.settings().automaticallyPaste,
                            [](AppSettings &settings, bool value) { settings.automaticallyPaste = value; }, section));
     return section;
@@ -427,14 +411,14 @@ QWidget *SettingsPage::shortcutRow(const QString &title, const QString &detail, 
     const AppSettings &settings = m_controller.settings();
     const ShortcutBinding binding = kind == CaptureKind::note ? settings.noteShortcut : settings.dictationShortcut;
     QWidget *caps = theme::keyCaps(binding.keyCaps(), parent);
-    QPushButton *change = rowButton(u"Change"_s, [this, title, kind, binding] {
+    QPushButton *change = rowButton(tr("Change"), [this, title, kind, binding] {
         ShortcutEditorDialog::Save save = [this, kind](ShortcutBinding chosen) { return saveShortcut(kind, chosen); };
         auto *dialog = new ShortcutEditorDialog(m_controller, title, kind, binding, std::move(save), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     }, false, parent);
     change->setObjectName(kind == CaptureKind::note ? u"changeNoteShortcut"_s : u"changeDictationShortcut"_s);
-    change->setAccessibleName(u"Change "_s + title.toLower());
+    change->setAccessibleName(tr("Change %1").arg(title.toLower()));
     return settingRow({.icon = theme::Icon::keyboard, .title = title, .detail = detail,
                        .trailing = hbox(parent, {caps, change})},
                       parent);
@@ -466,25 +450,19 @@ QWidget *SettingsPage::switchRow(const QString &name, const QString &title, cons
 
 QWidget *SettingsPage::privacySection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
-    QFrame *section = settingsSection(u"Privacy & storage"_s,
-                                      u"Selected cleanup models run on-device. Speech recognition can also be forced "
-                                      u"to stay on-device."_s,
+    QFrame *section = settingsSection(tr("Privacy & storage"),
+                                      tr("Speech recognition and cleanup always run on this computer; nothing you "
+                                         "say is sent anywhere."),
                                       &rows, parent);
     const AppSettings &settings = m_controller.settings();
-    addRow(rows, switchRow(u"requireOnDeviceSpeech"_s, u"Require on-device Apple Speech"_s,
-                           m_controller.permissions().onDeviceSpeech
-                               ? u"Available for your current language"_s
-                               : u"Not currently available for your language; recording will show an error"_s,
-                           settings.requireOnDeviceSpeech,
-                           [](AppSettings &changed, bool value) { changed.requireOnDeviceSpeech = value; }, section));
-    addRow(rows, switchRow(u"keepAudio"_s, u"Keep original audio clips"_s,
-                           u"Store each recording with its raw and cleaned transcript"_s, settings.keepAudio,
+    addRow(rows, switchRow(u"keepAudio"_s, tr("Keep original audio clips"),
+                           tr("Store each recording with its raw and cleaned transcript"), settings.keepAudio,
                            [](AppSettings &changed, bool value) { changed.keepAudio = value; }, section));
-    QPushButton *clear = rowButton(u"Delete all"_s, [this] { confirmClearHistory(m_controller, this); }, true, section);
+    QPushButton *clear = rowButton(tr("Delete all"), [this] { confirmClearHistory(m_controller, this); }, true, section);
     clear->setObjectName(u"deleteAllHistory"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::trash, .title = u"Delete all local history"_s,
-                             .detail = u"Permanently removes %1 records and their retained audio clips"_s.arg(
-                                 m_controller.entries().size()),
+    addRow(rows, settingRow({.icon = theme::Icon::trash, .title = tr("Delete all local history"),
+                             .detail = tr("Permanently removes %1 records and their retained audio clips")
+                                           .arg(m_controller.entries().size()),
                              .trailing = clear},
                             section));
     return section;
@@ -492,14 +470,17 @@ QWidget *SettingsPage::privacySection(QWidget *parent) {
 
 QWidget *SettingsPage::cleanupDefaultsSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
-    QFrame *section = settingsSection(
-        u"Cleanup defaults"_s,
+    const QString description =
         m_controller.cleanupDisabled()
-            ? u"Cleanup is off. Completed captures use the raw transcript unchanged."_s
-            : u"The active prompt is sent to "_s + m_controller.selectedCleanupModelName() + u" for every completed capture."_s,
-        &rows, parent);
+            ? tr("Cleanup is off. Completed captures use the raw transcript unchanged.")
+        : !m_controller.cleansCaptures()
+            ? tr("No cleanup model is installed, so completed captures keep the transcript as recognized. Download "
+                 "one under Cleanup models to polish them with this style.")
+            : tr("The active prompt is sent to %1 for every completed capture.")
+                  .arg(m_controller.selectedCleanupModelName());
+    QFrame *section = settingsSection(tr("Cleanup defaults"), description, &rows, parent);
     const CleanupStyle style = m_controller.selectedStyle();
-    QPushButton *manage = rowButton(u"Manage styles"_s, [this] { m_controller.setSection(AppSection::styles); }, false,
+    QPushButton *manage = rowButton(tr("Manage styles"), [this] { m_controller.setSection(AppSection::styles); }, false,
                                     section);
     manage->setObjectName(u"manageStyles"_s);
     addRow(rows, settingRow({.icon = theme::Icon::sparkle, .title = style.name, .detail = style.prompt,
@@ -510,14 +491,14 @@ QWidget *SettingsPage::cleanupDefaultsSection(QWidget *parent) {
 
 QWidget *SettingsPage::applicationSection(QWidget *parent) {
     QVBoxLayout *rows = nullptr;
-    QFrame *section = settingsSection(u"Application"_s, u"Closing the window keeps Quillory available in the menu bar."_s,
-                                      &rows, parent);
-    QPushButton *quit = rowButton(u"Quit"_s, [this] {
+    QFrame *section = settingsSection(
+        tr("Application"), tr("Closing the window keeps Quillory running in the system tray."), &rows, parent);
+    QPushButton *quit = rowButton(tr("Quit"), [this] {
         startAction(m_controller.quitApp(), "Quitting failed:");
     }, true, section);
     quit->setObjectName(u"quit"_s);
-    addRow(rows, settingRow({.icon = theme::Icon::power, .title = u"Quit Quillory"_s,
-                             .detail = u"Stop background shortcuts and exit the application"_s, .trailing = quit},
+    addRow(rows, settingRow({.icon = theme::Icon::power, .title = tr("Quit Quillory"),
+                             .detail = tr("Stop background shortcuts and exit the application"), .trailing = quit},
                             section));
     return section;
 }
@@ -543,11 +524,12 @@ QCoro::Task<> SettingsPage::reportingFailure(QCoro::Task<> action, QString title
 }
 
 QCoro::Task<> SettingsPage::activateTranscriptionModel(QString id) {
-    return reportingFailure(m_controller.activateTranscriptionModel(id), u"Transcription model could not be activated"_s);
+    return reportingFailure(m_controller.activateTranscriptionModel(id),
+                            tr("Transcription model could not be activated"));
 }
 
 QCoro::Task<> SettingsPage::activateCleanupModel(QString id) {
-    return reportingFailure(m_controller.activateModel(id), u"Model could not be activated"_s);
+    return reportingFailure(m_controller.activateModel(id), tr("Model could not be activated"));
 }
 
 QCoro::Task<> SettingsPage::downloadModel(QString id) {
@@ -558,23 +540,23 @@ QCoro::Task<> SettingsPage::downloadModel(QString id) {
         // Cancelled by the user: nothing to say.
     } catch (const InsufficientStorageException &failure) {
         if (!self || !self->shown()) co_return;
-        auto *box = new QMessageBox(QMessageBox::Warning, u"Not enough storage"_s, u"<b>Not enough storage</b>"_s,
+        const QString title = tr("Not enough storage");
+        auto *box = new QMessageBox(QMessageBox::Warning, title, u"<b>%1</b>"_s.arg(title.toHtmlEscaped()),
                                     QMessageBox::Ok, this);
         box->setObjectName(u"modelError"_s);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setIconPixmap(theme::icon(theme::Icon::storage).pixmap(40, 40));
-        box->setInformativeText(u"The download was not started. Quillory requires "_s +
-                                formatBytes(failure.requiredBytes()) +
-                                u" of free space, including safety headroom, but this device has "_s +
-                                formatBytes(failure.availableBytes()) + u" available."_s);
+        box->setInformativeText(tr("The download was not started. Quillory requires %1 of free space, including "
+                                   "safety headroom, but this computer has %2 available.")
+                                    .arg(formatBytes(failure.requiredBytes()), formatBytes(failure.availableBytes())));
         box->open();
     } catch (const StorageCheckException &failure) {
         if (self && self->shown()) {
-            showModelError(u"Storage could not be checked"_s,
-                           QString::fromUtf8(failure.what()) + u"\n\nThe download was not started."_s);
+            showModelError(tr("Storage could not be checked"),
+                           QString::fromUtf8(failure.what()) + u"\n\n"_s + tr("The download was not started."));
         }
     } catch (const std::exception &failure) {
-        if (self && self->shown()) showModelError(u"Download could not be completed"_s, QString::fromUtf8(failure.what()));
+        if (self && self->shown()) showModelError(tr("Download could not be completed"), QString::fromUtf8(failure.what()));
     }
 }
 
@@ -582,14 +564,14 @@ void SettingsPage::confirmRemoveModel(const LocalModelDescriptor &descriptor) {
     auto *box = new QMessageBox(this);
     box->setObjectName(u"confirmRemoveModel"_s);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title = u"Remove "_s + descriptor.displayName + u"?"_s;
+    const QString title = tr("Remove %1?").arg(descriptor.displayName);
     box->setWindowTitle(title);
     box->setText(u"<b>%1</b>"_s.arg(title.toHtmlEscaped()));
-    box->setInformativeText(u"This permanently deletes the downloaded model, install metadata, and any partial "
-                            u"download files for this model. Voice history is not affected.\n\n"_s +
-                            m_controller.modelsDirectoryPath().value_or(QString()));
-    QPushButton *cancel = box->addButton(u"Cancel"_s, QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(u"Remove files"_s, QMessageBox::AcceptRole);
+    box->setInformativeText(tr("This permanently deletes the downloaded model, install metadata, and any partial "
+                               "download files for this model. Voice history is not affected.") +
+                            u"\n\n"_s + m_controller.modelsDirectoryPath().value_or(QString()));
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton *remove = box->addButton(tr("Remove files"), QMessageBox::AcceptRole);
     theme::setButtonKind(remove, theme::Button::destructiveFilled);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -601,7 +583,7 @@ void SettingsPage::confirmRemoveModel(const LocalModelDescriptor &descriptor) {
 }
 
 QCoro::Task<> SettingsPage::removeModel(QString id) {
-    return reportingFailure(m_controller.removeModel(id), u"Model files could not be removed"_s);
+    return reportingFailure(m_controller.removeModel(id), tr("Model files could not be removed"));
 }
 
 }  // namespace quillory::ui

@@ -1,6 +1,7 @@
 #include "ui/settings/ShortcutEditorDialog.h"
 
 #include "bridge/NativeBridge.h"
+#include "channel/Wording.h"
 #include "controller/AppController.h"
 #include "ui/Detached.h"
 #include "ui/Theme.h"
@@ -22,7 +23,7 @@ ShortcutEditorDialog::ShortcutEditorDialog(AppController &controller, const QStr
     : QDialog(parent), m_controller(controller), m_kind(kind), m_current(std::move(current)),
       m_onSave(std::move(save)) {
     setObjectName(u"shortcutEditor"_s);
-    setWindowTitle(u"Change "_s + rowTitle.toLower());
+    setWindowTitle(tr("Change %1").arg(rowTitle.toLower()));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -37,22 +38,23 @@ ShortcutEditorDialog::ShortcutEditorDialog(AppController &controller, const QStr
     m_statusLayout->addWidget(m_status);
     layout->addWidget(box);
 
-    layout->addWidget(theme::label(u"How to set a reliable global shortcut"_s, theme::Text::bold, this));
+    layout->addWidget(theme::label(tr("How to set a reliable global shortcut"), theme::Text::bold, this));
     layout->addWidget(theme::label(
-        u"1. Click “Record shortcut.”\n2. Press and release one modifier key by itself, or press Command, Option, or "
-        u"Control with another key. An unmodified F-key also works.\n3. Quillory checks for conflicts before you can "
-        u"save."_s,
+        tr("1. Click “Record shortcut.”\n2. Press and release one modifier key by itself, or press %1, %2, or %3 "
+           "with another key. An unmodified F-key also works.\n3. Quillory checks for conflicts before you can save.")
+            .arg(wording::modifierName(ShortcutBinding::command), wording::modifierName(ShortcutBinding::option),
+                 wording::modifierName(ShortcutBinding::control)),
         theme::Text::secondary, this));
     m_error = theme::label(QString(), theme::Text::error, this);
     m_error->setObjectName(u"shortcutError"_s);
     layout->addWidget(m_error);
-    layout->addWidget(theme::label(u"Usage: keep the shortcut held while speaking. Releasing the keys ends the recording "
-                                   u"and starts transcription. Press Esc during dictation to cancel."_s,
+    layout->addWidget(theme::label(tr("Usage: keep the shortcut held while speaking. Releasing the keys ends the "
+                                      "recording and starts transcription. Press Esc during dictation to cancel."),
                                    theme::Text::caption, this));
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    m_cancel = new QPushButton(u"Cancel"_s, this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     theme::setButtonKind(m_cancel, theme::Button::outlined);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &ShortcutEditorDialog::reject);
@@ -97,7 +99,7 @@ QCoro::Task<> ShortcutEditorDialog::record() {
     try {
         result = co_await m_controller.bridge().captureShortcut(m_kind);
     } catch (const std::exception &) {
-        result = ShortcutValidationResult::refused(u"Quillory could not read that shortcut. Try again."_s);
+        result = ShortcutValidationResult::refused(tr("Quillory could not read that shortcut. Try again."));
     }
     if (!self || !isVisible()) co_return;
     m_listening = false;
@@ -119,7 +121,7 @@ QCoro::Task<> ShortcutEditorDialog::saveCandidate() {
     } catch (const std::exception &) {
         if (!self) co_return;
         m_saving = false;
-        m_errorMessage = u"The shortcut could not be saved. Try again."_s;
+        m_errorMessage = tr("The shortcut could not be saved. Try again.");
         update();
         co_return;
     }
@@ -130,9 +132,9 @@ QCoro::Task<> ShortcutEditorDialog::saveCandidate() {
 
 void ShortcutEditorDialog::update() {
     if (m_listening) {
-        m_status->setText(u"Listening… press and release your shortcut"_s);
+        m_status->setText(tr("Listening… press and release your shortcut"));
     } else {
-        m_status->setText(m_candidate ? u"Validated and ready to save"_s : u"Current shortcut"_s);
+        m_status->setText(m_candidate ? tr("Validated and ready to save") : tr("Current shortcut"));
     }
     m_statusBox->setProperty("tone", !m_listening && m_candidate ? u"accent"_s : QString());
     m_statusBox->style()->unpolish(m_statusBox);
@@ -147,9 +149,9 @@ void ShortcutEditorDialog::update() {
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
     m_cancel->setEnabled(!m_saving);
-    m_record->setText(m_errorMessage ? u"Try again"_s : u"Record shortcut"_s);
+    m_record->setText(m_errorMessage ? tr("Try again") : tr("Record shortcut"));
     m_record->setEnabled(!m_listening && !m_saving);
-    m_save->setText(m_saving ? u"Saving…"_s : u"Save shortcut"_s);
+    m_save->setText(m_saving ? tr("Saving…") : tr("Save shortcut"));
     m_save->setEnabled(m_candidate.has_value() && !m_saving);
     m_save->setDefault(m_candidate.has_value());
 }

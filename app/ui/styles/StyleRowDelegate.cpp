@@ -117,7 +117,7 @@ void StyleRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(small);
     painter->setPen(theme::kGrey);
     painter->drawText(QRect(row.left() + x[0], top + boldMetrics.lineSpacing() + 2, x[1] - x[0], 20), Qt::AlignLeft,
-                      index.data(StyleListModel::BuiltInRole).toBool() ? u"Built in"_s : u"Custom"_s);
+                      index.data(StyleListModel::BuiltInRole).toBool() ? tr("Built in") : tr("Custom"));
     painter->setPen(theme::kInk);
     drawClamped(painter, QRect(row.left() + x[1], top, x[2] - x[1] - 16, kHeight),
                 index.data(StyleListModel::DescriptionRole).toString(), 2);
@@ -131,13 +131,13 @@ void StyleRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect use = buttonRect(row, Button::use);
     if (selected) {
         painter->setPen(colour);
-        painter->drawText(use, Qt::AlignCenter, u"✓ Active"_s);
+        painter->drawText(use, Qt::AlignCenter, tr("✓ Active"));
     } else {
         painter->setPen(theme::kAccent);
-        painter->drawText(use, Qt::AlignCenter, u"Use"_s);
+        painter->drawText(use, Qt::AlignCenter, tr("Use"));
     }
     painter->setPen(theme::kAccent);
-    painter->drawText(buttonRect(row, Button::edit), Qt::AlignCenter, u"Edit"_s);
+    painter->drawText(buttonRect(row, Button::edit), Qt::AlignCenter, tr("Edit"));
     if (hovered && !index.data(StyleListModel::BuiltInRole).toBool()) {
         theme::icon(theme::Icon::trash).paint(painter, buttonRect(row, Button::remove).adjusted(7, 7, -7, -7));
     }
@@ -165,7 +165,7 @@ bool StyleRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
                                  const QModelIndex &index) {
     if (event->type() == QEvent::ToolTip && index.isValid() && !index.data(StyleListModel::BuiltInRole).toBool() &&
         buttonRect(option.rect, Button::remove).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), u"Delete style"_s, view);
+        QToolTip::showText(event->globalPos(), tr("Delete style"), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

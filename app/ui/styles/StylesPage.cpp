@@ -26,7 +26,8 @@ namespace {
 class StyleTableHeader : public QWidget {
 public:
     explicit StyleTableHeader(QWidget *parent) : QWidget(parent) {
-        for (const QString &title : {u"STYLE"_s, u"DESCRIPTION"_s, u"INSTRUCTIONS"_s}) {
+        for (const QString &title :
+             {StylesPage::tr("STYLE"), StylesPage::tr("DESCRIPTION"), StylesPage::tr("INSTRUCTIONS")}) {
             m_titles << theme::label(title, theme::Text::label, this);
         }
         setMinimumHeight(m_titles[0]->sizeHint().height() + 12);
@@ -51,9 +52,9 @@ StylesPage::StylesPage(AppController &controller, QWidget *parent) : QWidget(par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 28, 32, 24);
     layout->setSpacing(16);
-    auto *header = new PageHeader(u"ON-DEVICE CLEANUP"_s, u"Cleanup styles"_s, this);
-    header->setSubtitle(u"Choose how transcripts are polished after dictation and notes."_s);
-    m_new = new QPushButton(theme::icon(theme::Icon::plus), u"New style"_s, this);
+    auto *header = new PageHeader(tr("ON-DEVICE CLEANUP"), tr("Cleanup styles"), this);
+    header->setSubtitle(tr("Choose how transcripts are polished after dictation and notes."));
+    m_new = new QPushButton(theme::icon(theme::Icon::plus), tr("New style"), this);
     m_new->setObjectName(u"newStyle"_s);
     theme::setButtonKind(m_new, theme::Button::filled);
     m_new->setMinimumHeight(44);
@@ -68,7 +69,7 @@ StylesPage::StylesPage(AppController &controller, QWidget *parent) : QWidget(par
     tableLayout->addWidget(theme::divider(table));
     m_list = new QListView(table);
     m_list->setObjectName(u"styleList"_s);
-    m_list->setAccessibleName(u"Cleanup styles"_s);
+    m_list->setAccessibleName(tr("Cleanup styles"));
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setCursor(Qt::PointingHandCursor);

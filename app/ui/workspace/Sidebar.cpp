@@ -56,10 +56,10 @@ Sidebar::Sidebar(AppController &controller, QWidget *parent) : QFrame(parent), m
     auto *shield = new QLabel(box);
     shield->setPixmap(theme::icon(theme::Icon::shield).pixmap(16, 16));
     boxTitle->addWidget(shield);
-    boxTitle->addWidget(theme::label(u"LOCAL WORKSPACE"_s, theme::Text::label, box), 1);
+    boxTitle->addWidget(theme::label(tr("LOCAL WORKSPACE"), theme::Text::label, box), 1);
     boxLayout->addLayout(boxTitle);
     boxLayout->addWidget(
-        theme::label(u"Audio, transcripts, and cleanup history stay on this Mac."_s, theme::Text::caption, box));
+        theme::label(tr("Audio, transcripts, and cleanup history stay on this computer."), theme::Text::caption, box));
     layout->addWidget(box);
     layout->addSpacing(8);
     layout->addWidget(addItem(AppSection::settings, theme::Icon::settings));

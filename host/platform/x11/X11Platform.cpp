@@ -16,7 +16,7 @@
 
 namespace quillory::host {
 
-Platform makeX11Platform() {
+Platform makeX11Platform(const HostedFile &parakeetFile) {
     return Platform{
         .audioInput = std::make_unique<PulseAudioInput>(),
         .speechRecognition = std::make_unique<PocketSphinxRecognition>(),
@@ -30,7 +30,7 @@ Platform makeX11Platform() {
         .settingsPages = std::make_unique<DesktopSettingsPages>(),
         .player = std::make_unique<QtAudioClipPlayer>(),
         .fileBrowser = std::make_unique<FreedesktopFileBrowser>(),
-        .parakeetKit = std::make_shared<WhisperParakeetSpeechKit>(),
+        .parakeetKit = std::make_shared<WhisperParakeetSpeechKit>(parakeetFile),
     };
 }
 

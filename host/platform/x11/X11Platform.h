@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "quillory/HostedModelFile.h"
 
 namespace quillory::host {
 
@@ -10,7 +11,8 @@ namespace quillory::host {
 // the floating panels; with the backends any Linux session uses: PulseAudio,
 // PocketSphinx, whisper.cpp's Parakeet, Qt's clipboard and clip player, the
 // desktop's settings and its file manager. Without a display the X11 backends
-// report themselves unavailable; nothing fails.
-Platform makeX11Platform();
+// report themselves unavailable; nothing fails. The speech kit fetches
+// `parakeetFile`.
+Platform makeX11Platform(const HostedFile &parakeetFile);
 
 }  // namespace quillory::host

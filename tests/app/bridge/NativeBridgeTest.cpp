@@ -108,16 +108,17 @@ TEST_F(NativeBridgeTest, HostErrorsReachTheCaller) {
 
 TEST_F(NativeBridgeTest, ConfigureSendsAllElevenKeys) {
     const CleanupStyle style{u"concise"_s, u"Concise"_s, u"d"_s, u"Be brief."_s, 1, true};
-    const AppSettings settings = AppSettings().copyWith({.automaticallyPaste = false, .transcriptionLanguage = u"zh"_s});
-    await(bridge.configure(style, settings, u"Apple Intelligence"_s));
+    const AppSettings settings = AppSettings().copyWith(
+        {.automaticallyPaste = false, .cleanupModelId = u"qwen35-2b-general"_s, .transcriptionLanguage = u"zh"_s});
+    await(bridge.configure(style, settings, u"Qwen3.5 2B"_s));
     const Value expected = ValueMap{
         {u"styleId"_s, u"concise"_s},
         {u"styleName"_s, u"Concise"_s},
         {u"prompt"_s, u"Be brief."_s},
         {u"requireOnDeviceSpeech"_s, true},
         {u"automaticallyPaste"_s, false},
-        {u"cleanupModelId"_s, u"apple-foundation"_s},
-        {u"cleanupModelName"_s, u"Apple Intelligence"_s},
+        {u"cleanupModelId"_s, u"qwen35-2b-general"_s},
+        {u"cleanupModelName"_s, u"Qwen3.5 2B"_s},
         {u"transcriptionModelId"_s, u"apple-speech"_s},
         {u"transcriptionLanguage"_s, u"zh"_s},
         {u"dictationShortcut"_s, ShortcutBinding::defaultDictation().toMap()},

@@ -140,22 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StoredSettings,
     ::testing::Values(
         // A missing style is replaced in memory only: nothing else needed saving.
-        StoredSettingsCase{"MissingStyleBecomesClear", u"gone"_s, u"apple-foundation"_s, u"apple-speech"_s, false,
-                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s, u"gone"_s},
+        StoredSettingsCase{"MissingStyleBecomesClear", u"gone"_s, QString(), u"apple-speech"_s, false, u"clear"_s,
+                           QString(), u"apple-speech"_s, QString(), u"gone"_s},
         // Another repair saves the settings, and the missing style with them.
         StoredSettingsCase{"MissingStyleIsSavedWithAnotherRepair", u"gone"_s, u"corvel-cleanup-lfm25-350m"_s,
-                           u"apple-speech"_s, false, u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s,
-                           u"apple-foundation"_s, u"clear"_s},
-        StoredSettingsCase{"RetiredModelBecomesAppleFoundation", u"concise"_s, u"corvel-cleanup-lfm25-350m"_s,
-                           u"apple-speech"_s, false, u"concise"_s, u"apple-foundation"_s, u"apple-speech"_s,
-                           u"apple-foundation"_s, u"concise"_s},
+                           u"apple-speech"_s, false, u"clear"_s, QString(), u"apple-speech"_s, QString(), u"clear"_s},
+        // Linux has no system language model: choosing it was choosing none.
+        StoredSettingsCase{"TheSystemModelCountsAsNone", u"concise"_s, u"apple-foundation"_s, u"apple-speech"_s,
+                           false, u"concise"_s, QString(), u"apple-speech"_s, QString(), u"concise"_s},
+        StoredSettingsCase{"RetiredModelBecomesNone", u"concise"_s, u"corvel-cleanup-lfm25-350m"_s, u"apple-speech"_s,
+                           false, u"concise"_s, QString(), u"apple-speech"_s, QString(), u"concise"_s},
         StoredSettingsCase{"OldQwenBecomesInstalledGeneral", u"clear"_s, u"qwen35-4b-general"_s, u"apple-speech"_s,
                            true, u"clear"_s, kCleanup, u"apple-speech"_s, kCleanup, u"clear"_s},
-        StoredSettingsCase{"OldQwenWithoutGeneralBecomesAppleFoundation", u"clear"_s, u"qwen35-2b-transcriber"_s,
-                           u"apple-speech"_s, false, u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s,
-                           u"apple-foundation"_s, u"clear"_s},
-        StoredSettingsCase{"DeletedWhisperBecomesAppleSpeech", u"clear"_s, u"apple-foundation"_s, kWhisper, false,
-                           u"clear"_s, u"apple-foundation"_s, u"apple-speech"_s, u"apple-foundation"_s, u"clear"_s},
+        StoredSettingsCase{"OldQwenWithoutGeneralBecomesNone", u"clear"_s, u"qwen35-2b-transcriber"_s,
+                           u"apple-speech"_s, false, u"clear"_s, QString(), u"apple-speech"_s, QString(), u"clear"_s},
+        StoredSettingsCase{"UninstalledGeneralBecomesNone", u"clear"_s, kCleanup, u"apple-speech"_s, false,
+                           u"clear"_s, QString(), u"apple-speech"_s, QString(), u"clear"_s},
+        StoredSettingsCase{"DeletedWhisperBecomesAppleSpeech", u"clear"_s, QString(), kWhisper, false, u"clear"_s,
+                           QString(), u"apple-speech"_s, QString(), u"clear"_s},
         StoredSettingsCase{"UnknownCleanupIdIsKept", u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, false,
                            u"clear"_s, u"someone-elses-model"_s, u"apple-speech"_s, u"someone-elses-model"_s,
                            u"clear"_s}),
@@ -173,12 +175,24 @@ TEST_F(AppControllerTest, StartUpTalksToTheHostAndPreloadsTheSelectedModels) {
     EXPECT_EQ(host.callsOf(u"bootstrap"_s).size(), 1);
     ASSERT_EQ(host.callsOf(u"configure"_s).size(), 1);
     const ValueMap configure = *host.callsOf(u"configure"_s).first().arguments.toMap();
-    EXPECT_EQ(valueAt(configure, u"cleanupModelName"_s), Value(u"Apple Intelligence"_s));
-    // Permissions were ready, so onboarding counts as done.
-    EXPECT_TRUE(app.onboardingComplete());
+    // No cleanup model is installed: captures go without cleanup, and nothing fails for it.
+    EXPECT_FALSE(app.cleansCaptures());
+    EXPECT_EQ(valueAt(configure, u"styleId"_s), Value(u"none"_s));
+    EXPECT_EQ(valueAt(configure, u"cleanupModelName"_s), Value(QString()));
+    EXPECT_EQ(app.selectedStyle().id, u"concise"_s) << "the choice waits for a model";
+    // Nothing on Linux is granted in a dialog, so ready permissions say nothing
+    // about the onboarding: only its own flag does.
+    ASSERT_TRUE(app.capturePermissionsReady());
+    EXPECT_FALSE(app.onboardingComplete());
     PreferencesStore preferences(preferencesPath());
-    EXPECT_TRUE(await(preferences.onboardingComplete()));
+    EXPECT_FALSE(await(preferences.onboardingComplete()));
     EXPECT_TRUE(waitUntil([&] { return app.transcriptionEngineLoaded(); }));
+}
+
+TEST_F(AppControllerTest, AnOnboardingFinishedBeforeStaysFinished) {
+    PreferencesStore preferences(preferencesPath());
+    await(preferences.setOnboardingComplete());
+    EXPECT_TRUE(start().onboardingComplete());
 }
 
 TEST_F(AppControllerTest, AFailingStartUpShowsItsErrorAndStillFinishes) {
@@ -304,22 +318,29 @@ TEST_F(AppControllerTest, CleanupModelSelectionChecksTheModelAndTurnsCleanupOn) 
     EXPECT_TRUE(failureOf(app.activateModel(u"nope"_s)).startsWith(u"Invalid argument(s): "_s));
     EXPECT_EQ(app.activatingModelId(), std::nullopt);
 
+    // A system model Linux does not have is no model: going without one turns nothing on.
     await(app.activateModel(u"apple-foundation"_s));
-    EXPECT_EQ(app.settings().selectedStyleId, u"clear"_s);
-    EXPECT_EQ(storedSettings().selectedStyleId, u"clear"_s);
+    EXPECT_EQ(app.settings().cleanupModelId, QString());
+    EXPECT_EQ(app.settings().selectedStyleId, u"none"_s);
 }
 
-TEST_F(AppControllerTest, RemovingTheSelectedModelFallsBackFirst) {
+TEST_F(AppControllerTest, ACleanupModelTurnsCleanupOnAndRemovingItTurnsItOff) {
     install(kCleanup);
+    storeSettings([](AppSettings &settings) { settings.selectedStyleId = u"none"_s; });
     AppController &app = start();
     await(app.activateModel(kCleanup));
     EXPECT_EQ(app.selectedCleanupModelName(), app.modelManager().descriptor(kCleanup)->displayName);
+    EXPECT_EQ(storedSettings().selectedStyleId, u"clear"_s);
+    EXPECT_TRUE(app.cleansCaptures());
+    EXPECT_EQ(valueAt(*host.callsOf(u"configure"_s).last().arguments.toMap(), u"styleId"_s), Value(u"clear"_s));
 
     await(app.removeModel(kCleanup));
-    EXPECT_EQ(app.settings().cleanupModelId, u"apple-foundation"_s);
+    EXPECT_EQ(app.settings().cleanupModelId, QString());
+    EXPECT_EQ(app.selectedStyle().id, u"clear"_s);
     EXPECT_EQ(app.modelManager().model(kCleanup).state, ModelInstallState::notDownloaded);
-    EXPECT_EQ(valueAt(*host.callsOf(u"configure"_s).last().arguments.toMap(), u"cleanupModelName"_s),
-              Value(u"Apple Intelligence"_s));
+    const ValueMap configure = *host.callsOf(u"configure"_s).last().arguments.toMap();
+    EXPECT_EQ(valueAt(configure, u"styleId"_s), Value(u"none"_s));
+    EXPECT_EQ(valueAt(configure, u"cleanupModelName"_s), Value(QString()));
     EXPECT_TRUE(waitUntil([] { return childProcessesNamed(u"llama-server"_s).isEmpty(); }));
 }
 
@@ -563,7 +584,8 @@ TEST_F(AppControllerTest, ToggleCaptureStartsStopsOrAsksForPermissions) {
     AppController &app = start();
     await(app.toggleCapture(CaptureKind::note));
     EXPECT_EQ(app.section(), AppSection::settings);
-    EXPECT_EQ(app.statusMessage(), u"Microphone and Speech Recognition permissions are required."_s);
+    EXPECT_EQ(app.statusMessage(), u"No microphone was found. Connect one, or choose it as the input in the sound "
+                                   u"settings."_s);
     EXPECT_TRUE(host.callsOf(u"toggleRecording"_s).isEmpty());
 
     await(app.refreshPermissions());

@@ -34,7 +34,7 @@ TEST(ParakeetTranscriptionEngine, ForwardsToTheHost) {
         const auto error = test::thrown<StateError>([&] { await(engine.transcribe(audio, u"zh"_s, u"/models/parakeet"_s)); });
         ASSERT_TRUE(error);
         EXPECT_STREQ(error->what(), "Bad state: Parakeet TDT 0.6B v3 does not support Chinese. Choose Auto or switch "
-                                   "to Apple Speech or Whisper.");
+                                   "to Whisper.");
     }
     {
         const auto error = test::thrown<StateError>([&] { await(engine.transcribe(directory.filePath(u"gone.wav"_s), u"en"_s, u"/models/parakeet"_s)); });

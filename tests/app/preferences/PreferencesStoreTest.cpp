@@ -48,11 +48,12 @@ TEST_F(PreferencesStoreTest, AFreshInstallationLoadsTheDefaults) {
     EXPECT_TRUE(settings.automaticallyPaste);
     EXPECT_TRUE(settings.keepAudio);
     EXPECT_EQ(settings.selectedStyleId, u"clear"_s);
-    EXPECT_EQ(settings.cleanupModelId, u"apple-foundation"_s);
+    EXPECT_EQ(settings.cleanupModelId, QString()) << "no cleanup model until one is installed";
     EXPECT_EQ(settings.transcriptionModelId, u"whisper-large-v3-turbo-q5"_s);
     EXPECT_EQ(settings.transcriptionLanguage, u"en"_s);
-    EXPECT_EQ(settings.dictationShortcut.displayName(), u"Left ⌘"_s);
-    EXPECT_EQ(settings.noteShortcut.displayName(), u"⇧⌘X"_s);
+    EXPECT_EQ(settings.dictationShortcut.displayName(), u"Left Ctrl"_s);
+    EXPECT_EQ(settings.dictationShortcut.keyLabel, u"Left ⌘"_s);
+    EXPECT_EQ(settings.noteShortcut.displayName(), u"Ctrl+Shift+X"_s);
     EXPECT_FALSE(await(store.onboardingComplete()));
     EXPECT_EQ(await(store.loadStyles()), builtInCleanupStyles());
     EXPECT_FALSE(QFile::exists(path())) << "reading never creates the file";
@@ -77,7 +78,7 @@ TEST_F(PreferencesStoreTest, SavesEveryKeyAndKeepsOtherKeys) {
     EXPECT_EQ(loaded.selectedStyleId, u"concise"_s);
     EXPECT_EQ(loaded.transcriptionModelId, u"parakeet-tdt-0.6b-v3-coreml"_s);
     EXPECT_EQ(loaded.transcriptionLanguage, u"auto"_s);
-    EXPECT_EQ(loaded.dictationShortcut.displayName(), u"⌃Space"_s);
+    EXPECT_EQ(loaded.dictationShortcut.displayName(), u"Super+Space"_s);
     EXPECT_TRUE(await(store.onboardingComplete()));
 
     const auto file = stored();
@@ -94,9 +95,9 @@ TEST_F(PreferencesStoreTest, NormalisesStoredValuesItCannotUse) {
                   "app.note_shortcut_key_code":2,"app.note_shortcut_modifiers":1,"app.note_shortcut_label":"D"})");
     const AppSettings settings = await(store.loadSettings());
     EXPECT_EQ(settings.transcriptionLanguage, u"en"_s);
-    EXPECT_EQ(settings.dictationShortcut.displayName(), u"Left ⌘"_s);
+    EXPECT_EQ(settings.dictationShortcut.displayName(), u"Left Ctrl"_s);
     EXPECT_EQ(settings.dictationShortcut.keyCode, 55);
-    EXPECT_EQ(settings.noteShortcut.displayName(), u"⌘D"_s);
+    EXPECT_EQ(settings.noteShortcut.displayName(), u"Ctrl+D"_s);
 }
 
 struct StoredShortcut {
@@ -119,11 +120,11 @@ TEST_P(StoredShortcuts, LoadOnlyWhenEveryValueFits) {
 // 4294967351 is 2^32 + 55: cut to an int it would pass for Left Command.
 INSTANTIATE_TEST_SUITE_P(
     Rows, StoredShortcuts,
-    ::testing::Values(StoredShortcut{"Valid", "2", "1", R"("D")", u"⌘D"_s},
-                      StoredShortcut{"EmptyLabel", "2", "1", R"("")", u"⇧⌘X"_s},
-                      StoredShortcut{"KeyCodeAboveIntRange", "4294967351", "0", R"("Q")", u"⇧⌘X"_s},
-                      StoredShortcut{"KeyCodeBelowIntRange", "-4294967241", "0", R"("Q")", u"⇧⌘X"_s},
-                      StoredShortcut{"ModifiersAboveIntRange", "2", "4294967297", R"("D")", u"⇧⌘X"_s},
+    ::testing::Values(StoredShortcut{"Valid", "2", "1", R"("D")", u"Ctrl+D"_s},
+                      StoredShortcut{"EmptyLabel", "2", "1", R"("")", u"Ctrl+Shift+X"_s},
+                      StoredShortcut{"KeyCodeAboveIntRange", "4294967351", "0", R"("Q")", u"Ctrl+Shift+X"_s},
+                      StoredShortcut{"KeyCodeBelowIntRange", "-4294967241", "0", R"("Q")", u"Ctrl+Shift+X"_s},
+                      StoredShortcut{"ModifiersAboveIntRange", "2", "4294967297", R"("D")", u"Ctrl+Shift+X"_s},
                       StoredShortcut{"LargestInt", "2147483647", "0", R"("Q")", u"Q"_s}),
     test::CaseName());
 

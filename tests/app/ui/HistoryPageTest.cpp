@@ -362,7 +362,7 @@ TEST_F(HistoryPageTest, CaptureButtonsAndTheBannerFollowTheCapture) {
     EXPECT_FALSE(note->isEnabled());
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->text()->text(), u"hello there"_s);
-    EXPECT_EQ(banner->hint()->text(), u"Release Left ⌘ to finish"_s);
+    EXPECT_EQ(banner->hint()->text(), u"Release Left Ctrl to finish"_s);
     screenshot(&root(), u"archive-recording"_s);
 
     send({{u"phase"_s, u"transcribing"_s}, {u"recordingActive"_s, false}, {u"message"_s, u"Transcribing…"_s}});

@@ -5,18 +5,22 @@
 #include "preferences/PreferencesStore.h"
 #include "support/Await.h"
 #include "support/CaseName.h"
+#include "support/InferenceFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/NginxServer.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/ShortcutEditorDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace quillory;
 using namespace quillory::test;
@@ -69,19 +73,51 @@ TEST_F(SettingsPageTest, OffersWhisperAndParakeetButNoCoreMlEncoderOnLinux) {
     openSettings();
     EXPECT_NE(row(u"model-"_s + kWhisperModelId), nullptr);
     EXPECT_NE(row(u"model-parakeet-tdt-0.6b-v3-coreml"_s), nullptr);
+    EXPECT_EQ(detailOf(u"model-parakeet-tdt-0.6b-v3-coreml"_s).section(u'\n', 1, 1), u"ggml-org/parakeet-GGUF · 1.26 GB"_s);
     EXPECT_NE(row(u"model-"_s + kCleanup), nullptr);
     EXPECT_EQ(row(u"model-"_s + kWhisperEncoderModelId), nullptr);
     EXPECT_EQ(button<QLabel>(u"use-apple-speech"_s)->text(), u"ACTIVE"_s);
-    EXPECT_EQ(button<QLabel>(u"use-apple-foundation"_s)->text(), u"ACTIVE"_s);
     EXPECT_EQ(button(u"download-"_s + kWhisperModelId)->text(), u"Download"_s);
+    EXPECT_NE(find(u"Show in Files"_s), nullptr);
     screenshot(&root(), u"settings"_s);
+}
+
+// Linux has no system language model: until a cleanup model is downloaded the
+// captures are not cleaned, the page says so, and offers the download.
+TEST_F(SettingsPageTest, WithoutACleanupModelCleanupIsOffAndTheModelIsOffered) {
+    start();
+    openSettings();
+    EXPECT_EQ(controller().selectedStyle().id, u"clear"_s);
+    EXPECT_EQ(button<QLabel>(u"use-no-cleanup"_s)->text(), u"ACTIVE"_s);
+    EXPECT_EQ(button(u"download-"_s + kCleanup)->text(), u"Download"_s);
+    EXPECT_NE(find<QLabel>(u"No cleanup model is installed, so completed captures keep the transcript as recognized. "
+                           u"Download one under Cleanup models to polish them with this style."_s),
+              nullptr);
+    QScrollBar *scroll = root().findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    screenshot(&root(), u"settings-cleanup"_s);
+}
+
+TEST_F(SettingsPageTest, ACleanupModelCanBeUsedAndSetAsideForNoCleanup) {
+    const QList<LocalModelDescriptor> catalog = catalogWithFiles({{kCleanup, tinyLlamaModel()}});
+    {
+        ModelManager models(support(), catalog);
+        await(models.initialize());
+        const QString file = models.layout().modelFile(*models.descriptor(kCleanup));
+        QDir().mkpath(QFileInfo(file).path());
+        ASSERT_TRUE(QFile::copy(tinyLlamaModel(), file));
+    }
+    start({.catalog = catalog});
+    openSettings();
+    click(button(u"use-"_s + kCleanup));
+    waitFor([&] { return button<QLabel>(u"use-no-cleanup"_s) == nullptr; });
+    EXPECT_TRUE(controller().cleansCaptures());
+    EXPECT_NE(find<QLabel>(u"The active prompt is sent to Qwen3.5 2B for every completed capture."_s), nullptr);
 
     click(button(u"use-no-cleanup"_s));
-    // The page shows the change once the controller has saved it and notified.
     waitFor([&] { return button<QLabel>(u"use-no-cleanup"_s) != nullptr; });
-    EXPECT_EQ(button<QLabel>(u"use-no-cleanup"_s)->text(), u"ACTIVE"_s);
-    ASSERT_NE(button<QPushButton>(u"use-apple-foundation"_s), nullptr);
-    EXPECT_EQ(button<QPushButton>(u"use-apple-foundation"_s)->text(), u"Use"_s);
+    EXPECT_EQ(controller().selectedStyle().id, u"none"_s);
+    EXPECT_EQ(button(u"use-"_s + kCleanup)->text(), u"Use"_s);
 }
 
 TEST_F(SettingsPageTest, ADownloadProgressesQueuesTheOthersAndCanBeCancelledAndResumed) {
@@ -168,7 +204,7 @@ TEST_P(ShortcutEditor, RecordsThroughTheHostAndSavesOnlyAnAcceptedShortcut) {
     QPointer<ui::ShortcutEditorDialog> open(editor);
     click(editor->saveButton());
     waitFor([&] { return open.isNull(); });  // closed and released
-    EXPECT_EQ(controller().settings().dictationShortcut.displayName(), u"⌃⌘Space"_s);
+    EXPECT_EQ(controller().settings().dictationShortcut.displayName(), u"Super+Ctrl+Space"_s);
     PreferencesStore preferences(preferencesPath());
     EXPECT_EQ(await(preferences.loadSettings()).dictationShortcut.keyCode, 49);
 }
@@ -209,12 +245,11 @@ TEST_F(SettingsPageTest, PermissionRowsAndSwitchesActThroughTheController) {
     waitFor([&] { return !host.callsOf(u"openPermissionSettings"_s).isEmpty(); });
     EXPECT_EQ(host.callsOf(u"openPermissionSettings"_s).last().arguments,
               Value(ValueMap{{u"type"_s, u"microphone"_s}}));
-    EXPECT_EQ(button(u"permission-accessibility"_s)->text(), u"Allow"_s);
-    EXPECT_EQ(button(u"permission-speech"_s), nullptr);  // granted: no button
-    click(button(u"permission-appleIntelligence"_s));
-    waitFor([&] { return host.callsOf(u"openPermissionSettings"_s).size() == 2; });
-    EXPECT_EQ(host.callsOf(u"openPermissionSettings"_s).last().arguments,
-              Value(ValueMap{{u"type"_s, u"appleIntelligence"_s}}));
+    EXPECT_EQ(button(u"permission-accessibility"_s)->text(), u"Check again"_s);
+    click(button(u"permission-accessibility"_s));
+    waitFor([&] { return !host.callsOf(u"requestPermission"_s).isEmpty(); });
+    EXPECT_EQ(button(u"permission-speech"_s), nullptr);  // there: no button
+    EXPECT_EQ(row(u"permissionRow-appleIntelligence"_s), nullptr);
 
     auto *keepAudio = button<QCheckBox>(u"keepAudio"_s);
     ASSERT_TRUE(keepAudio->isChecked());

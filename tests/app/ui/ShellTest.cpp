@@ -1,4 +1,4 @@
-// The root of the window: launch, failure, and the onboarding's three steps.
+// The root of the window: launch, failure, and the onboarding's four steps.
 #include "UiFixture.h"
 #include "preferences/PreferencesStore.h"
 #include "support/Await.h"
@@ -54,14 +54,13 @@ class PermissionCards : public ShellTest, public ::testing::WithParamInterface<P
 
 TEST_P(PermissionCards, OfferTheRightActionForEachStatus) {
     const PermissionCase &row = GetParam();
-    // Speech left undecided keeps the onboarding on screen.
     grant(row.type == u"microphone" ? row.status : u"authorized"_s,
-          row.type == u"speech" ? row.status : u"notDetermined"_s,
+          row.type == u"speech" ? row.status : u"authorized"_s,
           row.type == u"accessibility" ? row.status : u"authorized"_s);
     start();
     ASSERT_EQ(root().screen(), Screen::onboarding);
     click(onboarding()->primaryButton());
-    ASSERT_EQ(onboarding()->step(), 1);
+    ASSERT_EQ(onboarding()->step(), ui::OnboardingView::checks);
     QPushButton *button = card(row.type)->button();
     EXPECT_EQ(button->text(), row.button);
     if (row.method.isEmpty()) {
@@ -75,58 +74,72 @@ TEST_P(PermissionCards, OfferTheRightActionForEachStatus) {
     EXPECT_TRUE(host.callsOf(other).isEmpty());
 }
 
+// Nothing on Linux is granted in a dialog: a missing microphone is for the
+// sound settings, the recognizer's model and XTest are looked for again.
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PermissionCards,
     ::testing::Values(
-        PermissionCase{"deniedMicrophoneOpensSettings", u"microphone"_s, u"denied"_s, u"Open Settings"_s,
-                       u"openPermissionSettings"_s},
-        PermissionCase{"restrictedMicrophoneOpensSettings", u"microphone"_s, u"restricted"_s, u"Allow"_s,
-                       u"openPermissionSettings"_s},
-        PermissionCase{"undecidedSpeechAsks", u"speech"_s, u"notDetermined"_s, u"Allow"_s, u"requestPermission"_s},
-        PermissionCase{"deniedSpeechOpensSettings", u"speech"_s, u"denied"_s, u"Open Settings"_s,
-                       u"openPermissionSettings"_s},
-        PermissionCase{"deniedAccessibilityAsksAnyway", u"accessibility"_s, u"denied"_s, u"Open Settings"_s,
+        PermissionCase{"missingMicrophoneOpensTheSoundSettings", u"microphone"_s, u"denied"_s,
+                       u"Open Sound Settings"_s, u"openPermissionSettings"_s},
+        PermissionCase{"restrictedMicrophoneOpensTheSoundSettings", u"microphone"_s, u"restricted"_s,
+                       u"Open Sound Settings"_s, u"openPermissionSettings"_s},
+        PermissionCase{"undecidedSpeechIsCheckedAgain", u"speech"_s, u"notDetermined"_s, u"Check again"_s,
                        u"requestPermission"_s},
-        PermissionCase{"grantedAccessibilityIsDone", u"accessibility"_s, u"authorized"_s, u"Allowed"_s, QString()}),
+        PermissionCase{"missingSpeechModelIsCheckedAgain", u"speech"_s, u"restricted"_s, u"Check again"_s,
+                       u"requestPermission"_s},
+        PermissionCase{"missingXTestIsCheckedAgain", u"accessibility"_s, u"denied"_s, u"Check again"_s,
+                       u"requestPermission"_s},
+        PermissionCase{"presentXTestIsReady", u"accessibility"_s, u"authorized"_s, u"Ready"_s, QString()}),
     CaseName());
 
-TEST_F(ShellTest, ContinueWaitsForMicrophoneAndSpeechAndFollowsTheSystemWithoutAClick) {
-    grant(u"authorized"_s, u"notDetermined"_s, u"denied"_s);
+TEST_F(ShellTest, ContinueWaitsOnlyForAMicrophoneAndFollowsItWithoutAClick) {
+    grant(u"denied"_s, u"restricted"_s, u"denied"_s);
     start();
     click(onboarding()->primaryButton());
     EXPECT_FALSE(onboarding()->primaryButton()->isEnabled());
-    EXPECT_NE(find<QLabel>(u"Allow Microphone and Speech Recognition to continue."_s), nullptr);
+    EXPECT_NE(find<QLabel>(u"Connect a microphone to continue."_s), nullptr);
+    // The missing recognizer model says which package holds it.
+    EXPECT_TRUE(card(u"speech"_s)->findChild<QLabel *>(u"description"_s)->text().contains(u"pocketsphinx-en-us"_s));
     screenshot(&root(), u"onboarding-permissions"_s);
 
-    // The user answers the system's dialog; the page polls every two seconds.
-    grant(u"authorized"_s, u"authorized"_s, u"denied"_s);
+    // A microphone plugged in; the page looks again every two seconds. The
+    // recognizer's model is still missing, and Continue does not wait for it.
+    grant(u"authorized"_s, u"restricted"_s, u"denied"_s);
     waitFor([&] { return onboarding()->primaryButton()->isEnabled(); });
-    EXPECT_EQ(find<QLabel>(u"Allow Microphone and Speech Recognition to continue."_s), nullptr);
-    EXPECT_EQ(card(u"speech"_s)->button()->text(), u"Allowed"_s);
+    EXPECT_EQ(find<QLabel>(u"Connect a microphone to continue."_s), nullptr);
+    EXPECT_EQ(card(u"microphone"_s)->button()->text(), u"Ready"_s);
 }
 
-TEST_F(ShellTest, StepsGoBackAndForthAndEndInTheWorkspace) {
-    grant(u"authorized"_s, u"notDetermined"_s, u"authorized"_s);
-    start();
+TEST_F(ShellTest, TheOnboardingRunsOnceWithEverythingReadyAndShowsTheRealShortcuts) {
+    storeSettings([](AppSettings &settings) { settings.noteShortcut = ShortcutBinding{96, 0, u"F5"_s}; });
+    start();  // everything is there, as on most Linux desktops
     ASSERT_EQ(root().screen(), Screen::onboarding);
     EXPECT_FALSE(onboarding()->backButton()->isVisible());
     screenshot(&root(), u"onboarding-welcome"_s);
     click(onboarding()->primaryButton());
-    EXPECT_EQ(onboarding()->step(), 1);
+    EXPECT_EQ(onboarding()->step(), ui::OnboardingView::checks);
     click(onboarding()->backButton());
-    EXPECT_EQ(onboarding()->step(), 0);
+    EXPECT_EQ(onboarding()->step(), ui::OnboardingView::welcome);
     click(onboarding()->primaryButton());
-
-    grant(u"authorized"_s, u"authorized"_s, u"authorized"_s);
-    waitFor([&] { return onboarding()->primaryButton()->isEnabled(); });
     click(onboarding()->primaryButton());
-    EXPECT_EQ(onboarding()->step(), 2);
+    EXPECT_EQ(onboarding()->step(), ui::OnboardingView::recognizer);
+    click(onboarding()->primaryButton());
+    EXPECT_EQ(onboarding()->step(), ui::OnboardingView::ready);
     EXPECT_EQ(onboarding()->primaryButton()->text(), u"Enter Quillory"_s);
-    // Continue on the permissions step already saved the flag: a relaunch skips the onboarding.
+    // Leaving the recognizer's step saved the flag: a relaunch skips the onboarding.
     PreferencesStore preferences(preferencesPath());
     waitFor([&] { return await(preferences.onboardingComplete()); });
     EXPECT_EQ(root().screen(), Screen::onboarding);
-    EXPECT_NE(find<QLabel>(u"Clear cleanup"_s), nullptr);
+
+    const auto caps = [&](const QString &holder) {
+        QStringList shown;
+        for (QLabel *cap : root().findChild<QWidget *>(holder)->findChildren<QLabel *>()) shown << cap->text();
+        return shown;
+    };
+    EXPECT_EQ(caps(u"dictationKeys"_s), QStringList{u"Left Ctrl"_s});
+    EXPECT_EQ(caps(u"noteKeys"_s), QStringList{u"F5"_s});
+    // Without a cleanup model captures are typed as they were recognized.
+    EXPECT_EQ(root().findChild<QLabel *>(u"styleLine"_s)->text(), u"Typed as recognized"_s);
     screenshot(&root(), u"onboarding-ready"_s);
 
     click(onboarding()->primaryButton());
@@ -150,18 +163,17 @@ protected:
 
 TEST_P(StepMotion, EndsWithTheCurrentStepsBarWideAndItsPageAlone) {
     QApplication::setEffectEnabled(Qt::UI_General, GetParam());
-    grant(u"authorized"_s, u"notDetermined"_s, u"authorized"_s);  // keeps the onboarding on screen
     start();
     ASSERT_EQ(root().screen(), Screen::onboarding);
-    EXPECT_EQ(barWidths(), QList<int>({28, 8, 8}));
+    EXPECT_EQ(barWidths(), QList<int>({28, 8, 8, 8}));
     click(onboarding()->primaryButton());
     EXPECT_EQ(onboarding()->step(), 1);
     if (!GetParam()) {
-        EXPECT_EQ(barWidths(), QList<int>({8, 28, 8}));
+        EXPECT_EQ(barWidths(), QList<int>({8, 28, 8, 8}));
         EXPECT_EQ(onboarding()->findChild<QLabel *>(u"crossFadeCover"_s), nullptr);
     }
     waitFor([&] {
-        return barWidths() == QList<int>({8, 28, 8}) && !onboarding()->findChild<QLabel *>(u"crossFadeCover"_s);
+        return barWidths() == QList<int>({8, 28, 8, 8}) && !onboarding()->findChild<QLabel *>(u"crossFadeCover"_s);
     });
     EXPECT_TRUE(card(u"microphone"_s)->isVisible());
 }

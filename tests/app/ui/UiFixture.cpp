@@ -73,7 +73,8 @@ void UiFixture::start(AppControllerOptions options) {
     m_root = std::make_unique<ui::RootWidget>(*m_controller);
     m_root->resize(1180, 800);
     m_root->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_root.get()));
+    // A loaded machine can keep the window manager busy for seconds.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_root.get(), 30'000));
     EXPECT_EQ(m_root->screen(), ui::RootWidget::Screen::launch);
     await(m_controller->initialize());
     processEvents();

@@ -2,6 +2,7 @@
 #include "io/AtomicFile.h"
 #include "models/LocalModelCatalog.h"
 #include "support/InferenceFixtures.h"
+#include "support/LinuxWording.h"
 #include "support/NginxServer.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,13 @@ TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
     QString output;
     ASSERT_EQ(run({u"list"_s, u"--json"_s}, &output), 0);
     const auto rows = nlohmann::json::parse(output.toStdString());
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 3u) << "the Core ML encoder has no use here";
+    QStringList names;
+    for (const auto &row : rows) {
+        EXPECT_NE(row["id"], kWhisperEncoderModelId.toStdString());
+        names << QString::fromStdString(row["name"].get<std::string>());
+    }
+    test::expectLinuxWording(names, "quillory models list");
     EXPECT_EQ(rows[1]["id"], kWhisper.toStdString());
     EXPECT_EQ(rows[1]["state"], "notDownloaded");
     EXPECT_EQ(rows[1]["downloadedBytes"], 1000);
@@ -161,6 +168,7 @@ TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
 
     ASSERT_EQ(run({u"list"_s}, &output), 0);
     EXPECT_TRUE(output.contains(u"Whisper Large-v3-Turbo Q5"_s));
+    test::expectLinuxWording({output}, "quillory models list");
     EXPECT_TRUE(output.contains(u"queued #1"_s));
 
     EXPECT_EQ(run({u"remove"_s, kWhisper}, &output), 0);
@@ -169,6 +177,7 @@ TEST_F(ModelsCommandTest, ListsAndRemovesModels) {
     QString errors;
     EXPECT_EQ(run({u"remove"_s, u"no-such-model"_s}, nullptr, &errors), 1);
     EXPECT_TRUE(errors.startsWith(u"Invalid argument(s): no model is called \"no-such-model\""_s));
+    EXPECT_EQ(run({u"download"_s, kWhisperEncoderModelId}, nullptr, &errors), 1) << "nothing to fetch on Linux";
     EXPECT_EQ(run({u"download"_s}), 2);
     EXPECT_EQ(run({u"frobnicate"_s}), 2);
 }
@@ -226,9 +235,9 @@ TEST_F(ModelsCommandTest, ParakeetIsDownloadedVerifiedAndHandedToWhisperCpp) {
     EXPECT_EQ(QFileInfo(directory + u"/parakeet-tdt-0.6b-v3-f16.bin"_s).size(), parakeet.sizeBytes);
     ASSERT_EQ(run({u"list"_s, u"--json"_s}, &output), 0);
     const auto rows = nlohmann::json::parse(output.toStdString());
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3]["id"], kParakeetModelId.toStdString());
-    EXPECT_EQ(rows[3]["state"], "downloaded");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2]["id"], kParakeetModelId.toStdString());
+    EXPECT_EQ(rows[2]["state"], "downloaded");
 
     outcome = transcribe(u"auto"_s);
     EXPECT_EQ(outcome.code, 1);

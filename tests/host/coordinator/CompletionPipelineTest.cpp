@@ -45,7 +45,7 @@ TEST_F(PipelineTest, ADictationWithoutCleanupIsPastedIntoTheWindowThatWasInFront
     EXPECT_EQ(text(complete, key::cleanupModelName), u"None"_s);
     EXPECT_EQ(complete.at(key::cleanupDurationMs).toInt(), 0);
     EXPECT_TRUE(text(complete, key::message)
-                    .startsWith(u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged. Transcription: "_s));
+                    .startsWith(u"Cleanup is off; the transcript was kept as recognized. Transcription: "_s));
     EXPECT_TRUE(text(complete, key::message).endsWith(u" · LLM cleanup: 0ms."_s));
     const QDateTime created = QDateTime::fromString(text(complete, key::createdAt), Qt::ISODate);
     EXPECT_TRUE(text(complete, key::createdAt).endsWith(u'Z'));
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     .finalText = u"Send the report."_s,
                     .modelUsed = true,
-                    .messageStart = u"Cleaned privately with Corvel on this Mac. Transcription: "_s,
+                    .messageStart = u"Cleaned privately with Corvel on this computer. Transcription: "_s,
                     .cleanupModelId = u"corvel-q5"_s,
                     .cleanupModelName = u"Corvel"_s,
                     .totalTokens = 12},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     .finalText = u"Send it."_s,
                     .modelUsed = true,
-                    .messageStart = u"Cleaned privately with Corvel Cleanup on this Mac."_s,
+                    .messageStart = u"Cleaned privately with Corvel Cleanup on this computer."_s,
                     .cleanupModelId = localCleanup,
                     .cleanupModelName = u"Corvel Cleanup"_s},
         CleanupCase{.name = "FailureWithoutErrorKeepsTheTranscript",
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     .finalText = QString(),
                     .modelUsed = true,
-                    .messageStart = u"Cleaned privately with Corvel Cleanup on this Mac. Transcription: "_s,
+                    .messageStart = u"Cleaned privately with Corvel Cleanup on this computer. Transcription: "_s,
                     .cleanupModelId = localCleanup,
                     .cleanupModelName = u"Corvel Cleanup"_s,
                     .inserted = false},
@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .cleanupModel = u"apple-foundation"_s,
                     .finalText = u"um send the report"_s,
                     .modelUsed = false,
-                    .messageStart = u"Apple Foundation Models requires macOS 26 or later; the original transcript was "
-                                    u"kept. Transcription: "_s}),
+                    .messageStart = u"There is no system language model on Linux; the original transcript was kept. "
+                                    u"Transcription: "_s}),
     quillory::test::CaseName());
 
 struct TranscriptionCase {
@@ -278,7 +278,7 @@ TEST_P(InsertionTest, TheReportSaysWhetherTheTextWasTypedAndWhereItIsOtherwise) 
 
     EXPECT_EQ(complete.at(key::inserted).toBool(), row.inserted);
     EXPECT_EQ(text(complete, key::message),
-              u"Cleanup was bypassed. The Apple Speech transcript was kept unchanged."_s + row.hint +
+              u"Cleanup is off; the transcript was kept as recognized."_s + row.hint +
                   u" Transcription: "_s + formatTiming(*complete.at(key::transcriptionDurationMs).toInt()) +
                   u" · LLM cleanup: 0ms."_s);
     EXPECT_EQ(syntheticKeyboard.chords.size(), row.inserted ? 1u : 0u);
@@ -295,13 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
                       .inserted = true, .hint = QString()},
         InsertionCase{.name = "TheTargetNeverCameBack", .targetInFront = true, .activationWorks = false,
                       .trustLost = false, .inserted = false,
-                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s},
+                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press Ctrl+V."_s},
         InsertionCase{.name = "AccessibilityLost", .targetInFront = true, .activationWorks = true, .trustLost = true,
                       .inserted = false,
-                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press ⌘V."_s},
+                      .hint = u" Quillory could not insert the text. It is on the clipboard, so you can press Ctrl+V."_s},
         InsertionCase{.name = "StartedFromQuilloryItself", .targetInFront = false, .activationWorks = true,
                       .trustLost = false, .inserted = false,
-                      .hint = u" Keep the destination text field focused and hold Left ⌘ to dictate."_s},
+                      .hint = u" Keep the destination text field focused and hold Left Ctrl to dictate."_s},
         InsertionCase{.name = "ANoteIsNeverTyped", .targetInFront = true, .activationWorks = true, .trustLost = false,
                       .mode = CaptureKind::note, .inserted = false, .hint = QString()}),
     quillory::test::CaseName());

@@ -7,6 +7,7 @@
 #include "support/Await.h"
 #include "support/FakeHost.h"
 #include "support/FakePlatform.h"
+#include "support/LinuxWording.h"
 #include "support/fakes/FakeParakeetTranscriptionService.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,16 @@ protected:
         recordingStates.reserve(8);
         QObject::connect(&coordinator, &QuilloryCoordinator::recordingStateChanged, &coordinator,
                          [this](bool recording) { recordingStates.push_back(recording); });
+    }
+
+    // Whatever a test made the coordinator say reaches a Linux user's window
+    // or the recording badge.
+    void TearDown() override {
+        QStringList shown;
+        for (const ValueMap &event : events()) shown << text(event, protocol::key::message);
+        quillory::test::expectLinuxWording(shown, "the coordinator's events");
+        quillory::test::expectLinuxWording({indicators.recording.title, indicators.recording.detail},
+                                           "the recording badge");
     }
 
     QString recordingsDirectory() const { return m_directory.path() + u"/Recordings"_s; }

@@ -24,7 +24,7 @@ TEST(FoundationModelCleanerTest, KeepsEveryTranscriptAsItIsWithTheNote) {
         EXPECT_FALSE(result.usedModel);
         EXPECT_EQ(result.cleanupModelId, std::nullopt);
         EXPECT_EQ(result.cleanupModelName, std::nullopt);
-        EXPECT_EQ(result.note, u"Apple Foundation Models requires macOS 26 or later; the original transcript was kept."_s);
+        EXPECT_EQ(result.note, u"There is no system language model on Linux; the original transcript was kept."_s);
         EXPECT_EQ(result.totalTokens, std::nullopt);
         EXPECT_EQ(result.tokensPerSecond, std::nullopt);
     }

@@ -62,15 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PermissionCheckTest,
     ::testing::Values(
         PermissionCase{.name = "SpeechMissingForTheSystemRecognizer", .speechInstalled = false,
-                       .refusal = u"Speech Recognition permission is required."_s},
+                       .refusal = u"PocketSphinx's English model is missing. Install the Debian package "
+                                  u"pocketsphinx-en-us, or download Parakeet in Settings."_s},
         PermissionCase{.name = "SpeechNotCheckedForALocalModel", .speechInstalled = false,
                        .transcriptionModel = u"whisper-large-v3-turbo-q5"_s},
         PermissionCase{.name = "MicrophoneMissing", .microphone = false,
-                       .refusal = u"Microphone permission is required."_s},
+                       .refusal = u"No microphone was found. Connect one, or choose it as the input in the sound "
+                                  u"settings."_s},
         PermissionCase{.name = "SpeechIsCheckedBeforeTheMicrophone", .speechInstalled = false, .microphone = false,
-                       .refusal = u"Speech Recognition permission is required."_s},
+                       .refusal = u"PocketSphinx's English model is missing. Install the Debian package "
+                                  u"pocketsphinx-en-us, or download Parakeet in Settings."_s},
         PermissionCase{.name = "AccessibilityMissingForAPastedDictation", .accessibilityTrusted = false,
-                       .refusal = u"Accessibility permission is required to type into other apps. Allow Quillory, then try again."_s},
+                       .refusal = u"Typing into other apps needs XTest, which this display does not offer. Turn off "
+                                  u"automatic insertion in Settings to keep the text on the clipboard."_s},
         PermissionCase{.name = "AccessibilityNotNeededForANote", .accessibilityTrusted = false, .mode = CaptureKind::note},
         PermissionCase{.name = "AccessibilityNotNeededWithoutAutomaticPaste", .accessibilityTrusted = false,
                        .automaticallyPaste = false}),
@@ -102,7 +106,7 @@ TEST_F(CoordinatorTest, AToggledDictationReportsItsStartPartialsAndStop) {
     EXPECT_EQ(text(all[1], key::transcript), u"hello there"_s);
     EXPECT_FALSE(all[1].contains(key::message));
     EXPECT_FALSE(all[1].contains(key::heldShortcut));
-    EXPECT_EQ(text(all[2], key::message), u"Finishing the Apple Speech transcript…"_s);
+    EXPECT_EQ(text(all[2], key::message), u"Finishing the PocketSphinx transcript…"_s);
     EXPECT_EQ(all[2].at(key::recordingActive).toBool(), false);
     EXPECT_EQ(recordingStates, (std::vector<bool>{true, false}));
 }
@@ -116,10 +120,10 @@ TEST_F(CoordinatorTest, StartMessagesFollowTheModeAndTheHeldShortcut) {
         QString detail;
     };
     const Row rows[] = {
-        {CaptureKind::dictation, true, u"Listening… Release Left ⌘ to finish or press Esc to cancel."_s, u"Listening"_s,
-         u"Esc to cancel"_s},
-        {CaptureKind::note, true, u"Recording a voice note… Release ⇧⌘X to finish."_s, u"Recording note"_s,
-         u"Release ⇧⌘X to finish"_s},
+        {CaptureKind::dictation, true, u"Listening… Release Left Ctrl to finish or press Esc to cancel."_s,
+         u"Listening"_s, u"Esc to cancel"_s},
+        {CaptureKind::note, true, u"Recording a voice note… Release Ctrl+Shift+X to finish."_s, u"Recording note"_s,
+         u"Release Ctrl+Shift+X to finish"_s},
         {CaptureKind::note, false, u"Recording a voice note… Use the Stop button to finish."_s, u"Recording note"_s,
          u"Use Stop to finish"_s},
     };
@@ -132,6 +136,7 @@ TEST_F(CoordinatorTest, StartMessagesFollowTheModeAndTheHeldShortcut) {
         EXPECT_EQ(text(events().back(), key::message), row.message);
         EXPECT_EQ(indicators.recording.title, row.title);
         EXPECT_EQ(indicators.recording.detail, row.detail);
+        quillory::test::expectLinuxWording({row.title, row.detail}, "the indicator");
         coordinator.prepareForTermination([] {});
     }
 }
@@ -202,7 +207,7 @@ TEST_F(CoordinatorTest, TheRecordingLimitStopsAHeldDictationAndItsLaterReleaseCh
     coordinator.handleHotKey({HotKeyAction::dictation, true});
     const ValueMap transcribing = waitForPhase(u"transcribing"_s);
     EXPECT_EQ(text(transcribing, key::message),
-              u"The 1-minute recording limit was reached. Finishing the Apple Speech transcript…"_s);
+              u"The 1-minute recording limit was reached. Finishing the PocketSphinx transcript…"_s);
     EXPECT_FALSE(coordinator.isRecording());
     coordinator.handleHotKey({HotKeyAction::dictation, false});
     recognition.requests.back()->answer(u"limit reached"_s, true);
@@ -260,8 +265,8 @@ TEST_F(CoordinatorTest, TheStatusMapHasExactlyItsSevenKeys) {
     EXPECT_EQ(text(status, key::accessibility), u"denied"_s);
     EXPECT_EQ(text(status, key::foundationModel), u"unsupportedOS"_s);
     EXPECT_EQ(status.at(key::onDeviceSpeech).toBool(), true);
-    EXPECT_EQ(text(status, key::dictationShortcut), u"Left ⌘"_s);
-    EXPECT_EQ(text(status, key::noteShortcut), u"⇧⌘X"_s);
+    EXPECT_EQ(text(status, key::dictationShortcut), u"Left Ctrl"_s);
+    EXPECT_EQ(text(status, key::noteShortcut), u"Ctrl+Shift+X"_s);
     configure({{key::transcriptionLanguage, Value(u"zh"_s)}});  // no Chinese recognizer here
     EXPECT_EQ(call(method::permissionStatus).toMap()->at(key::onDeviceSpeech).toBool(), false);
 }
@@ -278,7 +283,7 @@ TEST_F(CoordinatorTest, ConfigureTakesEachKeyOnItsOwnAndTheShortcutsOnlyAsAPair)
     configure({{key::dictationShortcut, Value(f5)}, {key::noteShortcut, Value(noLabel)}});  // one invalid: nothing
     configure({{key::automaticallyPaste, Value(u"yes"_s)}});  // wrong type: unchanged (still true)
     EXPECT_TRUE(announced.empty());
-    EXPECT_EQ(coordinator.dictationShortcutName(), u"Left ⌘"_s);
+    EXPECT_EQ(coordinator.dictationShortcutName(), u"Left Ctrl"_s);
 
     configure({{key::dictationShortcut, Value(f5)}, {key::noteShortcut, Value(f6)}});
     ASSERT_EQ(announced.size(), 1u);

@@ -8,6 +8,9 @@
 #include "support/Await.h"
 #include "support/FieldWindow.h"
 #include "support/InferenceFixtures.h"
+#include "support/LinuxWording.h"
+#include "support/ModelFixtures.h"
+#include "support/NginxServer.h"
 #include "support/PulseAudioServer.h"
 #include "support/QuilloryProgram.h"
 #include "support/SpeechFixtures.h"
@@ -60,8 +63,8 @@ std::vector<Window> candidateWindows(Display *display) {
     return windows;
 }
 
-// Whether a window of that title is on the screen (mapped and viewable).
-bool windowShown(Display *display, const char *title) {
+// The window of that title on the screen (mapped and viewable), if there is one.
+std::optional<Window> shownWindow(Display *display, const char *title) {
     XSync(display, False);
     for (const Window window : candidateWindows(display)) {
         char *name = nullptr;
@@ -70,10 +73,12 @@ bool windowShown(Display *display, const char *title) {
         XFree(name);
         XWindowAttributes attributes;
         if (named && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            return true;
+            return window;
     }
-    return false;
+    return std::nullopt;
 }
+
+bool windowShown(Display *display, const char *title) { return shownWindow(display, title).has_value(); }
 
 class DictationEndToEndTest : public ::testing::Test {
 protected:
@@ -265,6 +270,82 @@ INSTANTIATE_TEST_SUITE_P(
                            "app.cleanup_model": "qwen35-2b-general", "app.selected_style": "clear"})",
                        true, Target::field, u"Hello world."_s, u"qwen35-2b-general"_s, true}),
     [](const ::testing::TestParamInfo<LocalModelCase> &row) { return row.param.name; });
+
+// A new user's first run: the onboarding, walked with the keyboard where its
+// focus leads, downloads Parakeet from a local mirror of the hosting service
+// (the suite's tiny Parakeet model, which hears any speech as the same words),
+// and the first dictation is typed by Parakeet, with no cleanup model and no
+// failing step.
+TEST_F(DictationEndToEndTest, TheFirstRunGoesFromTheOnboardingToADictationTypedByParakeet) {
+    ASSERT_TRUE(sound.isRunning());
+    NginxServer mirror;
+    const QString model = tinyParakeetModelSaying();
+    const QByteArray bytes = readBytes(model);
+    writeBytes(mirror.root() + u"/ggml-org/parakeet-GGUF/resolve/main/parakeet-tdt-0.6b-v3-f16.bin"_s, bytes);
+    QuilloryProgram program(R"({})");
+    program.serveModels({{kParakeetModelId, model}});
+    // As the hosting service does: a redirect that announces the file's digest.
+    program.setEnvironment(u"HF_ENDPOINT"_s, mirror.endpoint() + u"/announced/"_s + sha256Hex(bytes));
+    program.setEnvironment(u"QT_LOGGING_RULES"_s, u"quillory.window.debug=true"_s);
+    ASSERT_TRUE(program.start());
+    const auto said = [&program](const QString &line, int milliseconds = 30'000) {
+        return waitUntil([&] { return program.errorOutput().contains(line); }, milliseconds);
+    };
+    const QString running = program.errorOutput().section(u"Quillory is running"_s, 1).section(u'\n', 0, 0);
+    EXPECT_TRUE(running.endsWith(u"hold Left Ctrl to dictate."_s)) << running.toStdString();
+    expectLinuxWording({running}, "the start-up message");
+
+    Display *display = keyboard.display();
+    ASSERT_TRUE(said(u"Showing the onboarding screen"_s)) << program.errorOutput().toStdString();
+    std::optional<Window> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = shownWindow(display, "Quillory")).has_value(); }));
+    workspace.activate(host::RunningApplication{*window});
+    ASSERT_TRUE(waitUntil([&] { return inFront(*window); }, 10'000));
+    constexpr quint32 space = 49;
+    const auto tap = [this](quint32 key) {
+        keyboard.press(key);
+        keyboard.release(key);
+    };
+    tap(space);
+    ASSERT_TRUE(said(u"Onboarding step 2 of 4"_s)) << program.errorOutput().toStdString();
+    tap(space);
+    ASSERT_TRUE(said(u"Onboarding step 3 of 4"_s)) << program.errorOutput().toStdString();
+    tap(space);  // Parakeet's download: the recommended choice comes first
+    ASSERT_TRUE(said(u"Onboarding recognizer: "_s + kParakeetModelId, 60'000)) << program.errorOutput().toStdString();
+    const QStringList requests = mirror.requestLog();
+    ASSERT_EQ(requests.size(), 2) << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests[0].contains(u" 302 "_s) && requests[1].contains(u" 200 "_s)) << requests.join(u'\n').toStdString();
+    tap(space);
+    ASSERT_TRUE(said(u"Onboarding step 4 of 4"_s)) << program.errorOutput().toStdString();
+    tap(space);
+    ASSERT_TRUE(said(u"Showing the workspace screen"_s)) << program.errorOutput().toStdString();
+    const QJsonObject preferences =
+        QJsonDocument::fromJson(readBytes(program.configDirectory() + u"/preferences.json"_s)).object();
+    EXPECT_EQ(preferences.value(u"app.onboarding_complete"_s).toBool(), true);
+    EXPECT_EQ(preferences.value(u"app.transcription_model"_s).toString(), kParakeetModelId);
+
+    FieldWindow field(u"Letter"_s);
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == field.window(); }, 10'000)) << "the field never had the focus";
+    keyboard.press(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }))
+        << program.errorOutput().toStdString();
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(fixtures::libriVoxNames().value(1))));
+    keyboard.release(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 60'000))
+        << "nothing was typed; quillory said: " << program.errorOutput().toStdString();
+    EXPECT_EQ(field.text().trimmed(), tinyParakeetWords());
+
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    const QJsonObject entry = entries.first().toObject();
+    EXPECT_EQ(entry.value(u"raw_transcript"_s).toString(), tinyParakeetWords());
+    EXPECT_EQ(entry.value(u"final_text"_s).toString(), tinyParakeetWords());
+    // No cleanup model yet: the capture went without cleanup, and nothing failed for it.
+    EXPECT_EQ(entry.value(u"style_id"_s).toString(), u"none"_s);
+    EXPECT_EQ(entry.value(u"model_used"_s).toInt(), 0);
+    EXPECT_FALSE(program.errorOutput().contains(u"failed"_s)) << program.errorOutput().toStdString();
+    EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
+}
 
 TEST_F(DictationEndToEndTest, ASecondStartShowsTheRunningWindowAndEnds) {
     QuilloryProgram program;

@@ -1,3 +1,4 @@
+#include "channel/ShortcutBinding.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/MainWindow.h"
 #include "desktop/SingleInstance.h"
@@ -5,6 +6,8 @@
 #include "desktop/TerminationHandshake.h"
 
 #include "support/Await.h"
+#include "support/LinuxWording.h"
+#include "support/VisibleTexts.h"
 
 #include <QFile>
 #include <QLabel>
@@ -118,12 +121,15 @@ TEST(MainWindowTest, ClosingOnlyHidesTheWindowThatShowsTheLibrarysWidget) {
 }
 
 TEST(StatusTrayIconTest, TheMenuCarriesTheShortcutsAndFollowsTheirChanges) {
-    StatusTrayIcon tray(u"Left ⌘"_s, u"⇧⌘X"_s, false);
+    // The coordinator names the shortcuts as the user reads them.
+    StatusTrayIcon tray(ShortcutBinding::defaultDictation().displayName(), ShortcutBinding::defaultNote().displayName(),
+                        false);
     QStringList titles;
     for (QAction *action : tray.menu().actions()) titles << (action->isSeparator() ? u"-"_s : action->text());
-    EXPECT_EQ(titles, (QStringList{u"Open Quillory"_s, u"-"_s, u"Start Dictation    Left ⌘"_s,
-                                   u"New Voice Note    ⇧⌘X"_s, u"-"_s, u"Start Quillory at Login"_s,
+    EXPECT_EQ(titles, (QStringList{u"Open Quillory"_s, u"-"_s, u"Start Dictation    Left Ctrl"_s,
+                                   u"New Voice Note    Ctrl+Shift+X"_s, u"-"_s, u"Start Quillory at Login"_s,
                                    u"Quit Quillory"_s}));
+    test::expectLinuxWording(test::menuTexts(&tray.menu()) << tray.toolTip(), "the tray menu");
     tray.updateShortcutMenu(u"F5"_s, QString());
     EXPECT_EQ(tray.menu().actions().at(2)->text(), u"Start Dictation    F5"_s);
     EXPECT_EQ(tray.menu().actions().at(3)->text(), u"New Voice Note    "_s);

@@ -3,6 +3,8 @@
 #include "indicators/TranscriptVersionOverlay.h"
 
 #include "support/Await.h"
+#include "support/LinuxWording.h"
+#include "support/VisibleTexts.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -114,6 +116,7 @@ TEST(IndicatorsTest, ThePanelIndicatorsShowRetitleAndHideTheBadgeAndTheChooser) 
     EXPECT_TRUE(indicators.chooser().isVisible());
     EXPECT_EQ(indicators.chooser().originalDisplayText(), u"um send it"_s);
     EXPECT_EQ(indicators.chooser().cleanedDisplayText(), u"Send it."_s);
+    quillory::test::expectLinuxWording(quillory::test::visibleTexts(&indicators.chooser()), "the version chooser");
     indicators.hideVersionChooser();
     EXPECT_FALSE(indicators.chooser().isVisible());
 }

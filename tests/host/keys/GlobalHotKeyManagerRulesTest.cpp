@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"ModifierKeyNeedsNoProbe", rightOption, HotKeyAction::note, QString(), false},
         ValidationCase{"FreeCombination", f5, HotKeyAction::note, QString(), true},
         ValidationCase{"CombinationHeldElsewhere", ShortcutBinding{40, 5, u"K"_s}, HotKeyAction::note,
-                       u"macOS or another app is already using that shortcut. Try a different combination."_s, true}),
+                       u"The desktop or another application is already using that shortcut. Try a different combination."_s, true}),
     test::CaseName());
 
 TEST_F(GlobalHotKeyManagerRules, TemporaryKeysAreRegisteredOnceAndTakenAway) {
@@ -120,7 +120,7 @@ TEST(GlobalHotKeyManagerWithoutDisplay, ReportsUnavailableAndKeepsWorkingAsAReco
     EXPECT_FALSE(manager.isAvailable());
     EXPECT_FALSE(manager.updateMainShortcuts(leftCommand, ShortcutBinding{40, 5, u"K"_s}));
     EXPECT_EQ(manager.validate(f5, HotKeyAction::note).message(),
-              u"macOS or another app is already using that shortcut. Try a different combination."_s);
+              u"The desktop or another application is already using that shortcut. Try a different combination."_s);
     EXPECT_TRUE(reports.empty());
 }
 

@@ -278,7 +278,7 @@ TEST_F(GlobalHotKeyManagerTest, ValidationProbesTheDesktopAndKeepsTheOwnShortcut
     {
         OtherClientGrab other(display, keyK, commandOptionK.modifiers);
         EXPECT_EQ(manager.validate(commandOptionK, HotKeyAction::note).message(),
-                  u"macOS or another app is already using that shortcut. Try a different combination."_s);
+                  u"The desktop or another application is already using that shortcut. Try a different combination."_s);
     }
     EXPECT_TRUE(manager.validate(commandOptionK, HotKeyAction::note).isAccepted());
     // The shortcut being replaced is ours: it does not count as taken.

@@ -143,7 +143,7 @@ TEST_F(ShortcutCaptureTest, CombinationHeldByAnotherProgramIsRefused) {
     typing.release(leftOption);
     typing.release(leftCommand);
     const ShortcutValidationResult result = test::await(std::move(pending));
-    EXPECT_EQ(result.message, u"macOS or another app is already using that shortcut. Try a different combination."_s);
+    EXPECT_EQ(result.message, u"The desktop or another application is already using that shortcut. Try a different combination."_s);
     EXPECT_FALSE(result.binding);
 }
 

@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     quillory::test::CaseName());
 
 TEST(HostShortcutBinding, NamesAndMasks) {
-    EXPECT_EQ((ShortcutBinding{40, 15, u"K"_s}).displayName(), u"⌃⌥⇧⌘K"_s);
-    EXPECT_EQ(ShortcutBinding::defaultNote().displayName(), u"⇧⌘X"_s);
-    EXPECT_EQ(ShortcutBinding::defaultDictation().displayName(), u"Left ⌘"_s);
+    EXPECT_EQ((ShortcutBinding{40, 15, u"K"_s}).displayName(), u"Super+Ctrl+Alt+Shift+K"_s);
+    EXPECT_EQ(ShortcutBinding::defaultNote().displayName(), u"Ctrl+Shift+X"_s);
+    EXPECT_EQ(ShortcutBinding::defaultDictation().displayName(), u"Left Ctrl"_s);
     EXPECT_EQ(ShortcutKeys::hotKeyModifierMask(ShortcutBinding{7, 3, u"X"_s}), 0x0300u);
     EXPECT_EQ(ShortcutKeys::hotKeyModifierMask(ShortcutBinding{7, 15, u"X"_s}), 0x1B00u);
     EXPECT_TRUE(ShortcutKeys::isModifierOnly(ShortcutBinding::defaultDictation()));

@@ -214,7 +214,8 @@ TEST(SystemSpeechRecorderNoModelTest, WithoutTheEnglishModelTheStartFailsAsUnava
     const auto error = test::thrown<SpeechRecorderError>(
         [&] { recorder.start(true, true, u"en"_s, [](const QString &) {}, [](const SystemSpeechRecorder::Outcome &) {}); });
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "Apple Speech Recognition is unavailable for the current language.");
+    EXPECT_STREQ(error->what(), "PocketSphinx cannot recognize the current language: it knows English only, with the "
+                                "Debian package pocketsphinx-en-us installed.");
     EXPECT_FALSE(input.isRunning());
     EXPECT_TRUE(QDir(directory.path() + u"/Recordings"_s).entryList(QDir::Files).isEmpty());
 }

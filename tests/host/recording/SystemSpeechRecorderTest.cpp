@@ -210,7 +210,9 @@ struct StartFailure {
 class SystemSpeechRecorderStartFailureTest : public SystemSpeechRecorderTest,
                                              public ::testing::WithParamInterface<StartFailure> {};
 
-constexpr const char *recognizerUnavailable = "Apple Speech Recognition is unavailable for the current language.";
+constexpr const char *recognizerUnavailable =
+    "PocketSphinx cannot recognize the current language: it knows English only, with the Debian package "
+    "pocketsphinx-en-us installed.";
 constexpr const char *onDeviceUnavailable =
     "On-device speech recognition is not installed for the current language. You can change this in Quillory Settings.";
 constexpr const char *audioInputUnavailable =

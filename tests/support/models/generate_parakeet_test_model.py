@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-# whisper.cpp's models/generate-parakeet-test-model.py (MIT), unchanged but for this note
-# and the options that size the encoder for the benchmarks: a Parakeet TDT model with
-# random weights, small enough for tests (16 KB).
-# usage: generate_parakeet_test_model.py OUTPUT [--state N --heads N --layers N]
+# whisper.cpp's models/generate-parakeet-test-model.py (MIT), unchanged but for this note,
+# the options that size the encoder for the benchmarks, and --says: a Parakeet TDT model
+# with random weights, small enough for tests (16 KB). With --says "some words" its
+# decoder ignores the audio and transcribes any recording as those words, so that a test
+# can tell Parakeet's text when it arrives.
+# usage: generate_parakeet_test_model.py OUTPUT [--state N --heads N --layers N] [--says WORDS]
 import struct
 import sys
 import numpy as np
@@ -20,11 +22,12 @@ def write_tensor(fout, name, data):
     fout.write(name_bytes)
     data.tofile(fout)
 
-def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
+def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1, says=None):
+    words = says.split() if says else []
     rng = np.random.default_rng(42)
 
     hparams = {
-        'n_vocab':                10,
+        'n_vocab':                3 + len(words) if words else 10,
         'n_audio_ctx':            3200,
         'n_audio_state':          n_audio_state,
         'n_audio_head':           n_audio_head,
@@ -35,7 +38,7 @@ def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
         'subsampling_factor':     8,
         'n_subsampling_channels': 4,
         'n_conv_kernel':          3,
-        'n_pred_dim':             8,
+        'n_pred_dim':             max(8, len(words) + 1),
         'n_pred_layers':          1,
         'n_tdt_durations':        2,
         'n_max_tokens':           5,
@@ -94,7 +97,7 @@ def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
         for d in range(n_tdt):
             fout.write(struct.pack("I", d))
 
-        tokens = ['<unk>', '<s>', '</s>'] + [chr(ord('a') + i) for i in range(n_vocab - 3)]
+        tokens = ['<unk>', '<s>', '</s>'] + ([u'\u2581' + w for w in words] if words else [chr(ord('a') + i) for i in range(n_vocab - 3)])
         assert len(tokens) == n_vocab
         fout.write(struct.pack("i", n_vocab))
         for tok in tokens:
@@ -159,7 +162,18 @@ def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
             write_tensor(fout, f"{p}.norm_out.weight",               f32(n_state))
             write_tensor(fout, f"{p}.norm_out.bias",                 f32(n_state))
 
-        write_tensor(fout, "decoder.prediction.embed.weight", f32(n_pred_embed, dec_dim))
+        if not words:
+            write_tensor(fout, "decoder.prediction.embed.weight", f32(n_pred_embed, dec_dim))
+        else:
+            # A decoder that ignores the audio and walks through the words: each
+            # token's embedding is its own slot, the LSTM passes it through, and the
+            # joint maps the slot of the blank (the start) to the first word, each
+            # word to the next and the last one to the blank.
+            embed = np.zeros((n_pred_embed, dec_dim), np.float32)
+            embed[n_vocab, 0] = 1.0
+            for w in range(len(words)):
+                embed[3 + w, w + 1] = 1.0
+            write_tensor(fout, "decoder.prediction.embed.weight", embed)
 
         def reorder_gates(data):
             h = data.shape[0] // 4
@@ -167,16 +181,42 @@ def generate(output_path, n_audio_state=8, n_audio_head=2, n_audio_layer=1):
 
         for i in range(n_pred_l):
             base = f"decoder.prediction.dec_rnn.lstm"
-            write_tensor(fout, f"{base}.weight_ih_l{i}", reorder_gates(f32(n_lstm_gates, dec_dim)))
-            write_tensor(fout, f"{base}.weight_hh_l{i}", reorder_gates(f32(n_lstm_gates, dec_dim)))
-            write_tensor(fout, f"{base}.bias_h_l{i}",    reorder_gates(f32(n_lstm_gates) + f32(n_lstm_gates)))
+            if not words:
+                write_tensor(fout, f"{base}.weight_ih_l{i}", reorder_gates(f32(n_lstm_gates, dec_dim)))
+                write_tensor(fout, f"{base}.weight_hh_l{i}", reorder_gates(f32(n_lstm_gates, dec_dim)))
+                write_tensor(fout, f"{base}.bias_h_l{i}",    reorder_gates(f32(n_lstm_gates) + f32(n_lstm_gates)))
+                continue
+            ih = np.zeros((n_lstm_gates, dec_dim), np.float32)
+            ih[2*dec_dim:3*dec_dim] = 3.0 * np.eye(dec_dim)      # cell input: the slot
+            bias = np.zeros(n_lstm_gates, np.float32)
+            bias[:dec_dim] = 20.0                                 # input gate open
+            bias[dec_dim:2*dec_dim] = -20.0                       # forget gate shut
+            bias[3*dec_dim:] = 20.0                               # output gate open
+            write_tensor(fout, f"{base}.weight_ih_l{i}", reorder_gates(ih))
+            write_tensor(fout, f"{base}.weight_hh_l{i}", np.zeros((n_lstm_gates, dec_dim), np.float32))
+            write_tensor(fout, f"{base}.bias_h_l{i}",    reorder_gates(bias))
 
-        write_tensor(fout, "joint.pred.weight",        f32(dec_dim, dec_dim))
-        write_tensor(fout, "joint.pred.bias",          f32(dec_dim))
-        write_tensor(fout, "joint.enc.weight",         f32(dec_dim, n_state))
-        write_tensor(fout, "joint.enc.bias",           f32(dec_dim))
-        write_tensor(fout, "joint.joint_net.2.weight", f32(n_joint_out, dec_dim))
-        write_tensor(fout, "joint.joint_net.2.bias",   f32(n_joint_out))
+        if not words:
+            write_tensor(fout, "joint.pred.weight",        f32(dec_dim, dec_dim))
+            write_tensor(fout, "joint.pred.bias",          f32(dec_dim))
+            write_tensor(fout, "joint.enc.weight",         f32(dec_dim, n_state))
+            write_tensor(fout, "joint.enc.bias",           f32(dec_dim))
+            write_tensor(fout, "joint.joint_net.2.weight", f32(n_joint_out, dec_dim))
+            write_tensor(fout, "joint.joint_net.2.bias",   f32(n_joint_out))
+        else:
+            blank = n_vocab
+            net = np.zeros((n_joint_out, dec_dim), np.float32)
+            net[3, 0] = 10.0
+            for w in range(len(words)):
+                net[3 + w + 1 if w + 1 < len(words) else blank, w + 1] = 10.0
+            net_bias = np.zeros(n_joint_out, np.float32)
+            net_bias[n_vocab + 1 + 1] = 5.0                       # every step advances one frame
+            write_tensor(fout, "joint.pred.weight",        np.eye(dec_dim, dtype=np.float32))
+            write_tensor(fout, "joint.pred.bias",          np.zeros(dec_dim, np.float32))
+            write_tensor(fout, "joint.enc.weight",         np.zeros((dec_dim, n_state), np.float32))
+            write_tensor(fout, "joint.enc.bias",           np.zeros(dec_dim, np.float32))
+            write_tensor(fout, "joint.joint_net.2.weight", net)
+            write_tensor(fout, "joint.joint_net.2.bias",   net_bias)
 
     size = Path(output_path).stat().st_size
     print(f"Generated {output_path} ({size / 1024:.1f} KB)")
@@ -188,5 +228,6 @@ if __name__ == '__main__':
     parser.add_argument('--state', type=int, default=8)
     parser.add_argument('--heads', type=int, default=2)
     parser.add_argument('--layers', type=int, default=1)
+    parser.add_argument('--says', default=None)
     arguments = parser.parse_args()
-    generate(arguments.output, arguments.state, arguments.heads, arguments.layers)
+    generate(arguments.output, arguments.state, arguments.heads, arguments.layers, arguments.says)
