@@ -1,6 +1,7 @@
 #include "ShellCompletion.h"
 
 #include "cli/CommandTable.h"
+#include "cli/OfferedModels.h"
 #include "models/LocalModelCatalog.h"
 #include "styles/CleanupPrompts.h"
 
@@ -55,7 +56,7 @@ QList<Candidate> candidates(ValueCompletion kind) {
         }
     };
     switch (kind) {
-    case ValueCompletion::modelId: models([](const LocalModelDescriptor &) { return true; }); break;
+    case ValueCompletion::modelId: models(isOfferedModel); break;
     case ValueCompletion::transcriptionModelId:
         models([](const LocalModelDescriptor &model) { return model.purpose == ModelPurpose::transcription; });
         break;

@@ -56,8 +56,9 @@ TEST_P(ShellCompletionTest, OffersWhatTheCommandTableAllows) {
     EXPECT_EQ(complete(shell, row.line), expected) << shell.toStdString() << ": " << row.line.toStdString();
 }
 
-const QStringList kAllModels{u"qwen35-2b-general"_s, u"whisper-large-v3-turbo-q5"_s,
-                             u"whisper-large-v3-turbo-coreml-encoder"_s, u"parakeet-tdt-0.6b-v3-coreml"_s};
+// The Core ML encoder has no use on Linux: it is never offered.
+const QStringList kOfferedModels{u"qwen35-2b-general"_s, u"whisper-large-v3-turbo-q5"_s,
+                                 u"parakeet-tdt-0.6b-v3-coreml"_s};
 const QStringList kTranscribeOptions{u"-h"_s, u"--help"_s, u"--model"_s, u"--model-file"_s, u"--language"_s};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
             CompletionCase{"CommandPrefix", u"quillory h"_s, {u"history"_s, u"help"_s}},
             CompletionCase{"ProgramOptions", u"quillory --"_s, {u"--help"_s, u"--version"_s}},
             CompletionCase{"Actions", u"quillory models "_s, {u"list"_s, u"download"_s, u"remove"_s}},
-            CompletionCase{"EveryModelToDownload", u"quillory models download "_s, kAllModels},
-            CompletionCase{"ModelIdPrefix", u"quillory models remove w"_s,
-                           {u"whisper-large-v3-turbo-q5"_s, u"whisper-large-v3-turbo-coreml-encoder"_s}},
+            CompletionCase{"EveryModelToDownload", u"quillory models download "_s, kOfferedModels},
+            CompletionCase{"ModelIdPrefix", u"quillory models remove w"_s, {u"whisper-large-v3-turbo-q5"_s}},
             CompletionCase{"SpeechModels", u"quillory transcribe --model "_s,
                            {u"whisper-large-v3-turbo-q5"_s, u"parakeet-tdt-0.6b-v3-coreml"_s}},
             CompletionCase{"CleanupModels", u"quillory clean --model "_s, {u"qwen35-2b-general"_s}},
