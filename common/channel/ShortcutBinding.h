@@ -12,7 +12,7 @@ namespace quillory {
 // A global shortcut, as the library stores it and both sides carry it on the
 // channel: a macOS virtual key code (a key position), the modifier bits
 // (1 Command, 2 Shift, 4 Option, 8 Control) and the label of the main key. The
-// host's key tables and safety rule over it live in host/shortcuts/ShortcutKeys.
+// host's key tables and safety rule over it live in host/keys/ShortcutKeys.
 struct ShortcutBinding {
     enum Modifier : int { command = 1, shift = 2, option = 4, control = 8 };
 
