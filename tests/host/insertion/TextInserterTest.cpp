@@ -12,10 +12,12 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QProcess>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -177,6 +179,68 @@ TEST_F(TextInserterTest, PastesWhereTheLayoutPutsV) {
     XChangeKeyboardMapping(other, kKey, 2, toK, 1);
     XCloseDisplay(other);
 }
+
+// A layout with no "v" in its active group (Russian alone, or beside US with
+// the Russian group in use): Ctrl+V is still typed and both toolkits paste.
+struct LayoutCase {
+    std::string name;
+    QString layouts;  // as setxkbmap takes them
+    int group;        // the group in use
+    FieldWindow::Toolkit toolkit;
+};
+
+class LayoutTest : public TextInserterTest {
+protected:
+    void TearDown() override { setLayouts(u"us"_s, 0); }
+
+    void setLayouts(const QString &layouts, int group) {
+        QProcess setxkbmap;
+        setxkbmap.start(u"setxkbmap"_s, {u"-display"_s, display, u"-layout"_s, layouts});
+        ASSERT_TRUE(setxkbmap.waitForFinished(10'000)) << "setxkbmap did not run (install x11-xkb-utils)";
+        ASSERT_EQ(setxkbmap.exitCode(), 0) << setxkbmap.readAllStandardError().toStdString();
+        XkbLockGroup(typing.display(), XkbUseCoreKbd, unsigned(group));
+        XkbStateRec state{};
+        XkbGetState(typing.display(), XkbUseCoreKbd, &state);
+        ASSERT_EQ(state.group, group);
+    }
+};
+
+class PasteWithLayout : public LayoutTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PasteWithLayout, TheFieldPastes) {
+    const LayoutCase &row = GetParam();
+    setLayouts(row.layouts, row.group);
+    FieldWindow target(u"Target"_s, row.toolkit);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == target.pid();
+    }, 10'000)) << "the field never came to the front";
+    const auto application = workspace.frontmostApplication();
+    const QString text = u"Привет, world"_s;
+    EXPECT_TRUE(activateAndInsert(*application, text));
+    EXPECT_TRUE(test::waitUntil([&] { return target.text() == text; }, 5'000)) << target.text().toStdString();
+}
+
+// The spare keycode that carried "v" is the layout's again once the program is done.
+TEST_F(LayoutTest, TheSpareKeyGoesBackWithTheKeyboard) {
+    setLayouts(u"ru"_s, 0);
+    {
+        XTestKeyboard borrowing(display);
+        ASSERT_EQ(borrowing.keycodeFor(XK_v), 0u);
+        ASSERT_TRUE(borrowing.postChord({XK_Control_L, XK_v}));
+        EXPECT_NE(XTestKeyboard(display).keycodeFor(XK_v), 0u);
+    }
+    EXPECT_EQ(XTestKeyboard(display).keycodeFor(XK_v), 0u);
+}
+
+using Toolkit = FieldWindow::Toolkit;
+INSTANTIATE_TEST_SUITE_P(Layouts, PasteWithLayout,
+                         ::testing::Values(LayoutCase{"RussianAloneIntoQt", u"ru"_s, 0, Toolkit::Qt},
+                                           LayoutCase{"RussianAloneIntoGtk", u"ru"_s, 0, Toolkit::Gtk},
+                                           LayoutCase{"RussianBesideUsIntoQt", u"us,ru"_s, 1, Toolkit::Qt},
+                                           LayoutCase{"RussianBesideUsIntoGtk", u"us,ru"_s, 1, Toolkit::Gtk},
+                                           LayoutCase{"GreekAloneIntoGtk", u"gr"_s, 0, Toolkit::Gtk}),
+                         test::CaseName());
 
 TEST_F(TextInserterTest, XtermGetsTheTextThroughPrimaryAndShiftInsert) {
     XtermWindow terminal;
