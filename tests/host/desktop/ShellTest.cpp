@@ -8,11 +8,11 @@
 #include "support/Await.h"
 #include "support/CaseName.h"
 #include "support/OtherUser.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace quillory::host {
@@ -132,23 +131,6 @@ private:
     QProcess m_process;
 };
 
-// Sets environment variables for the test's length (an empty value unsets one).
-class Environment {
-public:
-    void set(const char *name, const QString &value) {
-        if (!m_saved.contains(name)) m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        value.isEmpty() ? qunsetenv(name) : qputenv(name, value.toLocal8Bit());
-    }
-    ~Environment() {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            it.value() ? qputenv(it.key(), *it.value()) : qunsetenv(it.key());
-        }
-    }
-
-private:
-    QHash<const char *, std::optional<QByteArray>> m_saved;
-};
-
 class SingleInstanceAgainstAnotherUser : public ::testing::TestWithParam<PlantCase> {
 protected:
     void SetUp() override {
@@ -176,7 +158,7 @@ protected:
 
     QTemporaryDir base;
     test::OtherUser other;
-    Environment environment;
+    test::ScopedEnvironment environment;
     std::vector<std::unique_ptr<PlantedSocket>> plants;
 };
 
