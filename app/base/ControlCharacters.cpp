@@ -10,6 +10,7 @@ constexpr char16_t escape = 0x1B;
 constexpr char16_t bell = 0x07;
 constexpr char16_t controlSequenceIntroducer = 0x9B;  // C1 form of ESC [
 constexpr char16_t stringTerminator = 0x9C;          // C1 form of ESC backslash
+constexpr char16_t nextLine = 0x85;
 
 bool inRange(char16_t character, char16_t first, char16_t last) { return character >= first && character <= last; }
 
@@ -74,6 +75,9 @@ QString removed(const QString &text) {
         if (character == u'\r') {
             kept += u'\n';
             at += at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+        } else if (character == nextLine) {
+            kept += u'\n';
+            ++at;
         } else if (character == escape) {
             at = afterEscape(text, at + 1);
         } else if (character == controlSequenceIntroducer) {

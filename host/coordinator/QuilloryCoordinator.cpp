@@ -105,8 +105,11 @@ void QuilloryCoordinator::handleHotKey(HotKeyAction action) {
                               action.identifier == HotKeyAction::dictation ? CaptureKind::dictation : CaptureKind::note);
         } else if (m_activeHeldShortcut == action.identifier) {
             m_activeHeldShortcut.reset();
-            // The held modifier was the start of a chord (Ctrl+Home): nothing was dictated.
-            action.isChord ? discardRecording() : stopRecording();
+            if (action.isChord) {
+                discardRecording();  // the held modifier began a chord (Ctrl+Home): nothing was dictated
+            } else {
+                stopRecording();
+            }
         }
         break;
     case HotKeyAction::escapeWhileRecording:

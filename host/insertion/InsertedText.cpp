@@ -45,10 +45,10 @@ QString joinedLines(const QString &text) {
 InsertedText InsertedText::prepare(const QString &text, Destination destination) {
     const bool terminal = destination == Destination::terminal;
     InsertedText prepared{.text = ControlCharacters::removed(text)};
-    // A carriage return counts as the line break it stands for.
+    // A carriage return or a NEL counts as the line break it stands for.
     prepared.controlsRemoved = std::any_of(text.begin(), text.end(), [terminal](QChar character) {
         const char16_t code = character.unicode();
-        return (ControlCharacters::isControl(code) && code != u'\r') ||
+        return (ControlCharacters::isControl(code) && code != u'\r' && code != 0x85) ||
                (terminal && ControlCharacters::isBidiControl(code));
     });
     if (terminal) {

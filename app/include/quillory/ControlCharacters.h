@@ -15,8 +15,8 @@ bool isBidiControl(char32_t character);
 
 // The text without control characters. An escape sequence (a control
 // sequence, an OSC, DCS, SOS, PM or APC string, in its ESC or C1 form) goes
-// whole; a string left unterminated goes up to its line's end. CR LF and a
-// lone CR become a line feed.
+// whole; a string left unterminated goes up to its line's end. CR LF, a lone
+// CR and NEL become a line feed.
 QString removed(const QString &text);
 // The text with each control character and bidi control spelled out (\r,
 // \x1B, \u202E), so that printing it to a terminal shows it; tab and line feed
