@@ -2,6 +2,7 @@
 
 #include "quillory/AppPaths.h"
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "base/Completion.h"
 #include "base/Tasks.h"
 #include "bridge/NativeBridge.h"
@@ -15,6 +16,8 @@
 #include "preferences/PreferencesStore.h"
 #include "styles/CleanupPrompts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -254,8 +257,41 @@ QCoro::Task<> AppController::initialize() {
     notify();
 }
 
+namespace {
+
+// What an older Quillory, or a wider umask, left open to others becomes the
+// user's alone: the two folders, the history with SQLite's files, the
+// recordings, the models with the download queue, the preferences and their
+// backups. The paths that kept their access.
+QStringList restrictOwnFiles(const QString &supportDirectory, const QString &preferencesFile) {
+    QStringList kept;
+    const auto restrict = [&kept](const QString &path) {
+        if (!PrivateFiles::restrict(path)) kept << path;
+    };
+    restrict(supportDirectory);
+    const QString database = HistoryStore::databasePathIn(supportDirectory);
+    for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s}) restrict(database + suffix);
+    kept << PrivateFiles::restrictTree(supportDirectory + u"/Recordings"_s);
+    kept << PrivateFiles::restrictTree(supportDirectory + u"/Models"_s);
+    const QFileInfo preferences(preferencesFile);
+    const QDir configuration = preferences.absoluteDir();
+    restrict(configuration.path());
+    const QStringList names = configuration.entryList({preferences.fileName() + u'*', u"custom-styles-backup-*"_s},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) restrict(configuration.filePath(name));
+    return kept;
+}
+
+}  // namespace
+
 QCoro::Task<> AppController::runInitialization() {
     QPointer<AppController> self(this);
+    auto restrict = [support = m_options.supportDirectory, preferences = m_options.preferencesFile] {
+        return restrictOwnFiles(support, preferences);
+    };
+    const QStringList open = co_await runInBackground(QThreadPool::globalInstance(), std::move(restrict));
+    if (!self) co_return;
+    for (const QString &path : open) qCWarning(lcController).noquote() << u"Other users can still read "_s + path;
     m_config = AppConfig::load(m_options.configAsset);
     m_preferences->setDefaultTranscriptionModelId(m_config.defaultModelId);
 

@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "channel/Errors.h"
 #include "io/SqliteDatabase.h"
 
@@ -158,7 +159,7 @@ std::shared_ptr<SqliteDatabase> HistoryStore::openDatabase() const {
 QCoro::Task<> HistoryStore::initialize() {
     auto open = [path = m_databasePath]() -> std::shared_ptr<SqliteDatabase> {
         const QFileInfo file(path);
-        QDir().mkpath(file.absolutePath());
+        if (!file.exists()) PrivateFiles::makeFolder(file.absolutePath());
         // Nothing can be written into a read-only folder (not even SQLite's
         // journal), but the history can still be read.
         if (file.exists() && !QFileInfo(file.absolutePath()).isWritable()) return SqliteDatabase::openImmutable(path);

@@ -2,6 +2,7 @@
 
 #include "channel/Errors.h"
 #include "io/JsonReader.h"
+#include "quillory/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,8 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_path = target + u'.'
                      + QString::number(QRandomGenerator::global()->generate64(), 36) + u".tmp"_s;
-            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          PrivateFiles::fileMode);
             if (m_fd >= 0 || errno != EEXIST) break;
         }
         if (m_fd < 0) throw FileSystemException(u"Cannot create file"_s, m_path, errno);
@@ -73,8 +75,7 @@ private:
 }  // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &contents) {
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) throw FileSystemException(u"Cannot create directory"_s, directory, errno);
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
     TemporarySibling temporary(path);
     temporary.write(contents);
     temporary.renameTo(path);

@@ -1,6 +1,7 @@
 #include "FileLock.h"
 
 #include "channel/Errors.h"
+#include "quillory/PrivateFiles.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ namespace quillory {
 using namespace Qt::StringLiterals;
 
 int FileLock::open(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, PrivateFiles::fileMode);
     if (fd < 0) throw FileSystemException(u"Cannot open file"_s, path, errno);
     return fd;
 }

@@ -1,12 +1,17 @@
 #include "SqliteDatabase.h"
 
 #include "channel/Errors.h"
+#include "quillory/PrivateFiles.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -77,6 +82,11 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::openImmutable(const QString &pat
 }
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path) {
+    // A new database is the user's alone; SQLite gives its journal, write-ahead
+    // log and shared memory the database file's mode.
+    const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                               PrivateFiles::fileMode);
+    if (created >= 0) ::close(created);
     sqlite3 *handle = nullptr;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

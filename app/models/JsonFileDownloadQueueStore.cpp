@@ -1,6 +1,7 @@
 #include "JsonFileDownloadQueueStore.h"
 
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "base/DateTime.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"
@@ -29,8 +30,7 @@ QStringList readIds(const QString &path) {
 }
 
 FileLock lockQueue(const QString &path) {
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) throw FileSystemException(u"Cannot create directory"_s, directory, errno);
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
     return FileLock::acquire(path + u".lock"_s);
 }
 

@@ -1,6 +1,7 @@
 #include "ModelDownloader.h"
 
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "base/DateTime.h"
 #include "base/FormatBytes.h"
 #include "channel/Errors.h"
@@ -93,8 +94,7 @@ QCoro::Task<> ModelDownloader::run(LocalModelDescriptor descriptor) {
 }
 
 void ModelDownloader::claim(const LocalModelDescriptor &descriptor) {
-    const QString downloads = m_owner.layout().downloadsDirectory();
-    if (!QDir().mkpath(downloads)) throw FileSystemException(u"Cannot create directory"_s, downloads, errno);
+    PrivateFiles::makeFolder(m_owner.layout().downloadsDirectory());
     m_lock = FileLock::tryAcquire(m_owner.layout().downloadLockFile(descriptor));
     if (!m_lock) {
         throw StateError(descriptor.displayName + u" is already being downloaded by another Quillory process."_s);
@@ -223,7 +223,8 @@ QCoro::Task<> ModelDownloader::transfer(LocalModelDescriptor descriptor, qint64 
 
     const QString partial = layout.partialFile(descriptor);
     QFile file(partial);
-    if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
+    if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate),
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw FileSystemException(u"Cannot open file"_s, partial, errno);
     }
     // Checkpoints run beside the transfer, so the socket keeps flowing while the
@@ -342,7 +343,7 @@ QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descrip
     if (descriptor.assetType == ModelAssetType::file) {
         // Renaming and the fsynced metadata write run on the worker, off the event loop.
         auto install = [layout, descriptor, partialFile] {
-            QDir().mkpath(layout.modelDirectory(descriptor));
+            PrivateFiles::makeFolder(layout.modelDirectory(descriptor));
             const QString target = layout.modelFile(descriptor);
             removeFileIfExists(target);
             if (!QFile::rename(partialFile, target)) {
@@ -362,7 +363,7 @@ QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descrip
         std::exception_ptr failure;
         try {
             removeTree(scratch);
-            QDir().mkpath(scratch);
+            PrivateFiles::makeFolder(scratch);
             try {
                 extractArchiveSafely(partialFile, scratch);
             } catch (const StateError &error) {
@@ -376,10 +377,11 @@ QCoro::Task<> ModelDownloader::installVerifiedAsset(LocalModelDescriptor descrip
                 || extracted.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
                 throw StateError(u"The Core ML archive did not contain the expected compiled encoder."_s);
             }
-            QDir().mkpath(layout.modelDirectory(descriptor));
+            PrivateFiles::makeFolder(layout.modelDirectory(descriptor));
             const QString installed = layout.installedDirectory(descriptor);
             removeTree(installed);
             if (!QDir().rename(result, installed)) throw FileSystemException(u"Cannot rename"_s, result, errno);
+            PrivateFiles::restrictTree(installed);  // the archive's own modes
             InstallMetadata::forArchive(descriptor).write(layout.installMetadataFile(descriptor));
             QFile::remove(partialFile);
         } catch (...) {

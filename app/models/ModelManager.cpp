@@ -1,6 +1,7 @@
 #include "ModelManager.h"
 
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"
 #include "io/FileLock.h"
@@ -64,7 +65,8 @@ bool ModelManager::isInstalled(const QString &modelId) const {
 QCoro::Task<> ModelManager::initialize() {
     if (m_layout) co_return;
     m_layout = ModelLayout(m_supportDirectory + u"/Models"_s);
-    QDir().mkpath(m_layout->downloadsDirectory());
+    // A download says why the folder cannot be made.
+    PrivateFiles::tryMakeFolder(m_layout->downloadsDirectory());
     const QList<ManagedLocalModel> models = m_models;
     for (const ManagedLocalModel &model : models) co_await refresh(model.descriptor);
 }
@@ -201,8 +203,7 @@ QCoro::Task<> ModelManager::remove(QString modelId) {
     // files; the lock also keeps a new download from starting while deleting.
     std::optional<FileLock> lock;
     if (!ownDownload && descriptor.assetType != ModelAssetType::externalModelDirectory) {
-        const QString downloads = layout().downloadsDirectory();
-        if (!QDir().mkpath(downloads)) throw FileSystemException(u"Cannot create directory"_s, downloads, errno);
+        PrivateFiles::makeFolder(layout().downloadsDirectory());
         lock = FileLock::tryAcquire(layout().downloadLockFile(descriptor));
         if (!lock) {
             throw StateError(descriptor.displayName

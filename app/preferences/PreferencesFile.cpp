@@ -1,6 +1,7 @@
 #include "PreferencesFile.h"
 
 #include "quillory/Background.h"
+#include "quillory/PrivateFiles.h"
 #include "channel/Errors.h"
 #include "io/AtomicFile.h"
 #include "io/JsonReader.h"
@@ -108,7 +109,7 @@ QCoro::Task<PreferencesFile::Snapshot> PreferencesFile::read() {
 
 QCoro::Task<> PreferencesFile::write(ValueMap values) {
     auto work = [path = m_path, prefix = m_keyPrefix, values = std::move(values)] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
         QLockFile lock(path + u".lock"_s);
         if (!lock.lock()) throw FileSystemException(u"Cannot lock file"_s, path + u".lock"_s);
         ordered_json contents = readFile(path);

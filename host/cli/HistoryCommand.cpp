@@ -5,6 +5,7 @@
 #include "history/HistorySearch.h"
 #include "history/HistoryStore.h"
 #include "quillory/AppPaths.h"
+#include "quillory/ControlCharacters.h"
 
 #include <QFileInfo>
 
@@ -16,11 +17,15 @@ namespace {
 
 QString localTime(const DateTime &time, const QString &format) { return time.toLocal().toString(format); }
 
+// Stored text as a terminal may be shown it: a model's or a recognizer's words
+// could otherwise recolour the terminal, retitle it or overwrite a line.
+QString shown(const QString &text) { return ControlCharacters::escaped(text); }
+
 QString seconds(qint64 milliseconds) { return u"%1 s"_s.arg(double(milliseconds) / 1000.0, 0, 'f', 1); }
 
 // The first line of the text, shortened to fit a terminal line.
 QString preview(const QString &text) {
-    QString line = text.section(u'\n', 0, 0).simplified();
+    QString line = shown(text.section(u'\n', 0, 0).simplified());
     if (line.size() > 60) line = line.left(59) + u'…';
     return line;
 }
@@ -33,7 +38,7 @@ void printList(const QList<HistoryEntry> &entries, bool json) {
         return;
     }
     for (const HistoryEntry &entry : entries) {
-        standardOutput() << entry.id << u"  "_s << localTime(entry.createdAt, u"yyyy-MM-dd HH:mm"_s) << u"  "_s
+        standardOutput() << shown(entry.id) << u"  "_s << localTime(entry.createdAt, u"yyyy-MM-dd HH:mm"_s) << u"  "_s
                          << captureKindName(entry.kind).leftJustified(9) << u' ' << preview(entry.finalText) << u'\n';
     }
     standardOutput() << Qt::flush;
@@ -45,22 +50,22 @@ void printEntry(const HistoryEntry &entry, bool json) {
         out << QString::fromStdString(Value(entry.toMap()).toJson().dump(2)) << Qt::endl;
         return;
     }
-    out << u"Id:             "_s << entry.id << u'\n'
+    out << u"Id:             "_s << shown(entry.id) << u'\n'
         << u"Created:        "_s << localTime(entry.createdAt, u"yyyy-MM-dd HH:mm:ss"_s) << u'\n'
         << u"Kind:           "_s << captureKindName(entry.kind) << u'\n'
-        << u"Style:          "_s << entry.styleName << u" ("_s << entry.styleId << u")\n"_s
+        << u"Style:          "_s << shown(entry.styleName) << u" ("_s << shown(entry.styleId) << u")\n"_s
         << u"Recording:      "_s << seconds(entry.durationMs) << u'\n'
         << u"Transcription:  "_s << seconds(entry.transcriptionDurationMs) << u'\n';
     if (entry.modelUsed) {
         out << u"Cleanup:        "_s << seconds(entry.cleanupDurationMs);
-        if (entry.cleanupModelName) out << u" with "_s << *entry.cleanupModelName;
+        if (entry.cleanupModelName) out << u" with "_s << shown(*entry.cleanupModelName);
         if (entry.totalTokens) out << u", "_s << *entry.totalTokens << u" tokens"_s;
         if (entry.tokensPerSecond) out << u", "_s << QString::number(*entry.tokensPerSecond, 'f', 1) << u" tokens/s"_s;
         out << u'\n';
     }
-    out << u"Audio:          "_s << entry.audioPath.value_or(u"(not kept)"_s) << u"\n\n"_s
-        << u"Text:\n"_s << entry.finalText << u"\n\n"_s
-        << u"Transcript:\n"_s << entry.rawTranscript << Qt::endl;
+    out << u"Audio:          "_s << (entry.audioPath ? shown(*entry.audioPath) : u"(not kept)"_s) << u"\n\n"_s
+        << u"Text:\n"_s << shown(entry.finalText) << u"\n\n"_s
+        << u"Transcript:\n"_s << shown(entry.rawTranscript) << Qt::endl;
 }
 
 ArgumentError noEntry(const QString &id) {

@@ -239,6 +239,12 @@ CaptureEvent CompletionPipeline::completion(const Delivery &delivery, const Capt
                        : u" Keep the destination text field focused and hold "_s +
                              m_parts.hotKeys.dictationShortcut().displayName() + u" to dictate."_s;
     }
+    if (delivery.pastes() && !delivery.finalText.isEmpty()) {
+        // The history keeps the text as it came; the note says how the inserted one differs.
+        const InsertedText sent = TextInserter::textFor(delivery.finalText, inserted ? delivery.target : std::nullopt);
+        if (sent.linesJoined) message += u" Its lines were joined into one, so that the terminal runs none of them."_s;
+        if (sent.controlsRemoved) message += u" Control characters in the text were left out."_s;
+    }
     message += u" Transcription: "_s + formatTiming(timings.transcriptionMs) + u" · LLM cleanup: "_s +
                formatTiming(timings.cleanupMs) + u"."_s;
     CaptureEvent event{

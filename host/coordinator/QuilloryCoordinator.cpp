@@ -18,6 +18,7 @@ namespace {
 
 const QString stillPolishing = u"Quillory is still polishing the previous recording."_s;
 const QString dictationCanceled = u"Dictation canceled."_s;
+const QString noteCanceled = u"Voice note canceled."_s;
 
 QString transcribingMessage(const QString &modelId) {
     if (modelId == protocol::id::systemSpeechModel) {
@@ -107,7 +108,11 @@ void QuilloryCoordinator::handleHotKey(HotKeyAction action) {
                               action.identifier == HotKeyAction::dictation ? CaptureKind::dictation : CaptureKind::note);
         } else if (m_activeHeldShortcut == action.identifier) {
             m_activeHeldShortcut.reset();
-            stopRecording();
+            if (action.isChord) {
+                discardRecording();  // the held modifier began a chord (Ctrl+Home): nothing was dictated
+            } else {
+                stopRecording();
+            }
         }
         break;
     case HotKeyAction::escapeWhileRecording:
@@ -238,6 +243,12 @@ void QuilloryCoordinator::stopRecording(const std::optional<QString> &message) {
 
 void QuilloryCoordinator::cancelRecording() {
     if (!recordingActive() || !m_recording || m_recording->kind != CaptureKind::dictation) return;
+    discardRecording();
+}
+
+void QuilloryCoordinator::discardRecording() {
+    if (!recordingActive() || !m_recording) return;
+    const CaptureKind kind = m_recording->kind;
     cancelRecordingLimit();
     m_state.isRecording = false;
     m_state.isProcessing = false;
@@ -247,7 +258,9 @@ void QuilloryCoordinator::cancelRecording() {
     m_recording.reset();
     m_activeHeldShortcut.reset();
     Q_EMIT recordingStateChanged(false);
-    report({.phase = CapturePhase::idle, .transcript = QString(), .message = dictationCanceled});
+    report({.phase = CapturePhase::idle,
+            .transcript = QString(),
+            .message = kind == CaptureKind::dictation ? dictationCanceled : noteCanceled});
 }
 
 void QuilloryCoordinator::recordingCompleted(const SystemSpeechRecorder::Outcome &outcome, const QUuid &sessionId) {

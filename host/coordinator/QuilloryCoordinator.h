@@ -99,6 +99,8 @@ Q_SIGNALS:
 
 private:
     void beginHeldShortcut(quint32 identifier, CaptureKind kind);
+    // Ends the recording of either kind, deletes its audio and reports "idle".
+    void discardRecording();
     void recordingCompleted(const SystemSpeechRecorder::Outcome &outcome, const QUuid &sessionId);
     void scheduleRecordingLimit();
     void cancelRecordingLimit();

@@ -137,7 +137,15 @@ int runDesktopProgram(int argc, char *argv[], const LibraryFactory &createLibrar
     QApplication::setWindowIcon(StatusTrayIcon::statusImage(false));
 
     SingleInstance instance(SingleInstance::socketPath(AppPaths::supportDirectory()));
-    if (!instance.claim()) return 0;
+    try {
+        if (instance.claim() == SingleInstance::Claim::alreadyRunning) {
+            qCInfo(lcDesktop) << "Quillory is already running; its window is shown.";
+            return 0;
+        }
+    } catch (const std::exception &error) {
+        qCCritical(lcDesktop).noquote() << QString::fromUtf8(error.what());
+        return 1;
+    }
 
     DesktopProgram program(createLibrary, parakeetFile);
     QObject::connect(&instance, &SingleInstance::activationRequested, &program, &DesktopProgram::showMainWindow);

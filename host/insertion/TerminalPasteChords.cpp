@@ -60,6 +60,8 @@ PasteChord chordFor(const RunningApplication &application) {
     return it == table.end() ? PasteChord::controlV : it->chord;
 }
 
+bool isTerminal(const RunningApplication &application) { return chordFor(application) != PasteChord::controlV; }
+
 std::vector<quint32> keysymsOf(PasteChord chord) {
     switch (chord) {
     case PasteChord::controlShiftV:

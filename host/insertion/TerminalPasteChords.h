@@ -29,6 +29,8 @@ struct Terminal {
 const std::vector<Terminal> &terminals();
 // The chord for the application's window: its terminal's, else Ctrl+V.
 PasteChord chordFor(const RunningApplication &application);
+// Whether the application's window is one of the known terminals.
+bool isTerminal(const RunningApplication &application);
 // The X keysyms to press, in order.
 std::vector<quint32> keysymsOf(PasteChord chord);
 

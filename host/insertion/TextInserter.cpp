@@ -23,18 +23,26 @@ QCoro::Task<bool> TextInserter::waitForActivation(RunningApplication application
     co_await QCoro::sleepFor(settlingDelay);
     if (!self) co_return false;
     if (m_workspace.isActive(application)) co_return pasteWithKeyboard(text);
-    m_clipboard.setText(text, Selection::clipboard);
+    copyToClipboard(text);
     co_return false;
 }
 
-bool TextInserter::copyToClipboard(const QString &text) { return m_clipboard.setText(text, Selection::clipboard); }
+InsertedText TextInserter::textFor(const QString &text, const std::optional<RunningApplication> &application) {
+    const bool terminal = application && TerminalPasteChords::isTerminal(*application);
+    return InsertedText::prepare(text, terminal ? InsertedText::Destination::terminal : InsertedText::Destination::field);
+}
+
+bool TextInserter::copyToClipboard(const QString &text) {
+    return m_clipboard.setText(textFor(text, std::nullopt).text, Selection::clipboard);
+}
 
 bool TextInserter::pasteWithKeyboard(const QString &text) {
-    if (!m_clipboard.setText(text, Selection::clipboard)) return false;
-    if (!m_keyboard.isAvailable()) return false;
     const auto front = m_workspace.frontmostApplication();
+    const QString inserted = textFor(text, front).text;
+    if (!m_clipboard.setText(inserted, Selection::clipboard)) return false;
+    if (!m_keyboard.isAvailable()) return false;
     const PasteChord chord = front ? TerminalPasteChords::chordFor(*front) : PasteChord::controlV;
-    if (chord == PasteChord::shiftInsertPrimary && !m_clipboard.setText(text, Selection::primary)) return false;
+    if (chord == PasteChord::shiftInsertPrimary && !m_clipboard.setText(inserted, Selection::primary)) return false;
     return m_keyboard.postChord(TerminalPasteChords::keysymsOf(chord));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insertion/InsertedText.h"
 #include "platform/Clipboard.h"
 #include "platform/SyntheticKeyboard.h"
 #include "platform/Workspace.h"
@@ -11,13 +12,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 namespace quillory::host {
 
 // Types a finished dictation into another application the way a user would:
 // the text goes to the clipboard and the paste keys are pressed, once the
 // application has really come to the front. After every attempt the text stays
-// on the clipboard (this program keeps serving it).
+// on the clipboard (this program keeps serving it). What is pasted or copied
+// is the text as InsertedText prepares it for the application.
 class TextInserter : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +45,9 @@ public:
     bool pasteWithKeyboard(const QString &text);
     // Leaves the text on the clipboard for the user to paste; false without a clipboard.
     bool copyToClipboard(const QString &text);
+
+    // The text as it goes into the application (nothing: onto the clipboard).
+    static InsertedText textFor(const QString &text, const std::optional<RunningApplication> &application);
 
 private:
     Workspace &m_workspace;

@@ -91,7 +91,7 @@ bool GlobalHotKeyManager::updateMainShortcuts(const ShortcutBinding &dictation, 
 
 void GlobalHotKeyManager::unregisterMainShortcuts() {
     cancelPendingModifierCheck();
-    releaseActiveModifierShortcut();
+    releaseActiveModifierShortcut(Release::keyUp);
     m_mainHotKeys.clear();
     m_mainShortcutsInstalled = false;
 }
@@ -157,12 +157,12 @@ void GlobalHotKeyManager::cancelPendingModifierCheck() {
     m_pendingModifierKeyCode.reset();
 }
 
-void GlobalHotKeyManager::releaseActiveModifierShortcut() {
+void GlobalHotKeyManager::releaseActiveModifierShortcut(Release release) {
     if (!m_activeModifierIdentifier) return;
     const quint32 identifier = *m_activeModifierIdentifier;
     m_activeModifierIdentifier.reset();
     m_activeModifierKeyCode.reset();
-    report(identifier, false);
+    if (m_listener) m_listener(HotKeyAction{identifier, false, release == Release::chord});
 }
 
 void GlobalHotKeyManager::handleKeyEvent(const KeyboardEvent &event) {
@@ -177,7 +177,7 @@ void GlobalHotKeyManager::handleKeyEvent(const KeyboardEvent &event) {
     cancelPendingModifierCheck();
     // Escape leaves a held shortcut alone, so it can cancel the recording that shortcut started.
     if (event.key.keyCode == kEscapeKeyCode || !m_activeModifierIdentifier) return;
-    releaseActiveModifierShortcut();
+    releaseActiveModifierShortcut(Release::chord);
 }
 
 void GlobalHotKeyManager::handleModifierChange(const KeyboardEvent &event) {
@@ -197,13 +197,13 @@ void GlobalHotKeyManager::handleModifierChange(const KeyboardEvent &event) {
 
     if (!isPress) {
         if (m_pendingModifierKeyCode == keyCode) cancelPendingModifierCheck();  // tapped, not held
-        if (m_activeModifierKeyCode == keyCode) releaseActiveModifierShortcut();
+        if (m_activeModifierKeyCode == keyCode) releaseActiveModifierShortcut(Release::keyUp);
         return;
     }
 
     cancelPendingModifierCheck();
     if (m_activeModifierKeyCode && *m_activeModifierKeyCode != keyCode) {
-        releaseActiveModifierShortcut();  // a second modifier joined the held one
+        releaseActiveModifierShortcut(Release::chord);  // a second modifier joined the held one
         return;
     }
     if (m_activeModifierIdentifier) return;

@@ -59,7 +59,8 @@ private:
     void handleKeyEvent(const KeyboardEvent &event);
     void handleModifierChange(const KeyboardEvent &event);
     void cancelPendingModifierCheck();
-    void releaseActiveModifierShortcut();
+    enum class Release { keyUp, chord };
+    void releaseActiveModifierShortcut(Release release);
     void checkPendingModifierShortcut();
     std::optional<quint32> modifierShortcutIdentifier(quint32 keyCode) const;
 

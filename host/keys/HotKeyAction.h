@@ -17,6 +17,9 @@ struct HotKeyAction {
 
     quint32 identifier = 0;
     bool isPressed = false;
+    // A release because another key went down while a modifier-only shortcut
+    // was held: the user was typing a chord (Ctrl+Home), not dictating.
+    bool isChord = false;
 
     friend bool operator==(const HotKeyAction &, const HotKeyAction &) = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/AudioInput.h"
 #include "platform/InputSourceLanguages.h"
 #include "platform/SpeechRecognizer.h"
+#include "quillory/PrivateFiles.h"
 #include "recording/RecordingTap.h"
 #include "recording/SpeechLocaleSelection.h"
 #include "recording/WavFileWriter.h"
@@ -70,9 +71,7 @@ void SystemSpeechRecorder::start(bool useSystemSpeech, bool requiresOnDeviceReco
     m_audioPath.clear();
 
     try {
-        if (!QDir().mkpath(m_recordingsDirectory)) {
-            throw FileSystemException(u"Creation failed"_s, m_recordingsDirectory, errno);
-        }
+        PrivateFiles::makeFolder(m_recordingsDirectory);
         m_audioPath = m_recordingsDirectory + u"/voice-"_s +
                       m_startedAt.toString(u"yyyyMMdd-HHmmss-zzz"_s) + u".wav"_s;
         m_tap->setFile(std::make_unique<WavFileWriter>(m_audioPath));

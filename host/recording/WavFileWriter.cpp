@@ -1,6 +1,7 @@
 #include "recording/WavFileWriter.h"
 
 #include "channel/Errors.h"
+#include "quillory/PrivateFiles.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -66,7 +67,7 @@ bool putAt(int descriptor, off_t offset, quint32 value) {
 
 WavFileWriter::WavFileWriter(QString path) : m_path(std::move(path)) {
     const QByteArray encoded = QFile::encodeName(m_path);
-    m_descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PrivateFiles::fileMode);
     if (m_descriptor < 0) throw FileSystemException(u"Cannot create file"_s, m_path, errno);
     const auto bytes = header();
     if (!writeAll(m_descriptor, bytes.data(), headerBytes)) {

@@ -9,14 +9,18 @@
 #include "support/FakeHost.h"
 #include "support/InferenceFixtures.h"
 #include "support/ModelFixtures.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace quillory;
 using namespace quillory::test;
@@ -204,6 +208,85 @@ TEST_F(AppControllerTest, AFailingStartUpShowsItsErrorAndStillFinishes) {
     EXPECT_TRUE(app.initializationError()->startsWith(u"DatabaseException("_s)) << app.initializationError()->toStdString();
     EXPECT_TRUE(host.callsOf(u"bootstrap"_s).isEmpty());
 }
+
+// ---- files
+
+// Every file and folder under `root` but the root itself.
+QStringList everythingUnder(const QString &root) {
+    QStringList paths;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) paths << entries.next();
+    paths.sort();
+    return paths;
+}
+
+// What Quillory keeps is the user's alone: another person on this machine
+// reads none of it, neither what a start writes nor what an older one (or a
+// wider umask) left open to others.
+struct PrivateFilesCase {
+    std::string name;
+    bool olderFilesLeftOpen;
+    QStringList written;  // what must be there afterwards, under the test's folder
+};
+
+class PrivateFilesTest : public AppControllerTest, public ::testing::WithParamInterface<PrivateFilesCase> {
+protected:
+    void leaveOlderFilesOpen() {
+        writeBytes(recording(), "RIFF");
+        writeBytes(support() + u"/Models/.downloads/queue.json"_s, R"({"modelIds":[]})");
+        storeSettings([](AppSettings &settings) { settings.keepAudio = true; });
+        HistoryStore history(HistoryStore::databasePathIn(support()));
+        await(history.initialize());
+        HistoryEntry older;
+        older.id = u"1-1"_s;
+        older.createdAt = DateTime::parse(u"2026-12-01T09:00:00Z"_s);
+        older.rawTranscript = older.finalText = u"my bank password is swordfish"_s;
+        older.styleId = older.styleName = u"none"_s;
+        await(history.insert(older));
+        await(history.close());
+        for (const QString &path : everythingUnder(directory.path())) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
+        }
+    }
+    QString recording() const { return support() + u"/Recordings/voice-20261201-090000-000.wav"_s; }
+};
+
+TEST_P(PrivateFilesTest, AnotherUserReadsNothingQuilloryKeeps) {
+    const PrivateFilesCase &row = GetParam();
+    OtherUser other;
+    ASSERT_TRUE(other.isAvailable());
+    // Others may pass through the folder above, as through a home folder.
+    ASSERT_TRUE(QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                            QFile::ReadOther | QFile::ExeOther));
+    if (row.olderFilesLeftOpen) leaveOlderFilesOpen();
+
+    AppController &app = start();
+    ValueMap complete{{u"phase"_s, u"complete"_s}, {u"transcript"_s, u"meet me at noon"_s}};
+    if (row.olderFilesLeftOpen) complete.insert({u"audioPath"_s, Value(recording())});
+    send({complete});
+    AppSettings settings = app.settings();
+    settings.transcriptionLanguage = u"auto"_s;
+    await(app.updateSettings(settings));
+
+    const QStringList paths = everythingUnder(directory.path());
+    for (const QString &name : row.written) {
+        EXPECT_TRUE(paths.contains(directory.filePath(name))) << name.toStdString() << " is not there";
+    }
+    EXPECT_EQ(notPrivate(paths), QStringList());
+    EXPECT_EQ(other.readable(paths), QStringList());
+}
+
+const QStringList historyAndPreferences{u"support/quillory.sqlite"_s, u"support/quillory.sqlite-wal"_s,
+                                        u"support/quillory.sqlite-shm"_s, u"config/preferences.json"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, PrivateFilesTest,
+    ::testing::Values(PrivateFilesCase{"First", false, historyAndPreferences + QStringList{u"support/Models"_s}},
+                      PrivateFilesCase{"AfterAnOlderOneLeftThemOpen", true,
+                                       historyAndPreferences + QStringList{u"support/Recordings/voice-20261201-090000-000.wav"_s,
+                                                                           u"support/Models/.downloads/queue.json"_s}}),
+    CaseName());
 
 // ---- derived values
 

@@ -5,6 +5,7 @@
 #include "support/Await.h"
 #include "support/ModelFixtures.h"
 #include "support/NginxServer.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/ZipWriter.h"
 
@@ -80,6 +81,9 @@ TEST_F(NginxDownloadTest, ResumesACancelledDownloadWithIfRangeAndInstallsIt) {
     EXPECT_EQ(QFileInfo(downloads() + u"/slow.gguf.part"_s).size(), cancelled.downloadedBytes);
     const auto resume = readJsonObject(downloads() + u"/slow.resume.json"_s);
     ASSERT_TRUE(resume && (*resume)["etag"].is_string());
+    EXPECT_EQ(notPrivate({support.filePath(u"Models"_s), downloads(), downloads() + u"/slow.gguf.part"_s,
+                          downloads() + u"/slow.resume.json"_s, downloads() + u"/slow.lock"_s}),
+              QStringList());
 
     QObject::disconnect(manager.get(), &ModelManager::changed, nullptr, nullptr);
     await(manager->download(u"slow"_s));
@@ -88,6 +92,9 @@ TEST_F(NginxDownloadTest, ResumesACancelledDownloadWithIfRangeAndInstallsIt) {
     EXPECT_TRUE(QFile::exists(support.filePath(u"Models/slow/install.json"_s)));
     EXPECT_FALSE(QFile::exists(downloads() + u"/slow.resume.json"_s));
     EXPECT_FALSE(QFile::exists(downloads() + u"/slow.gguf.part"_s));
+    EXPECT_EQ(notPrivate({support.filePath(u"Models/slow"_s), support.filePath(u"Models/slow/slow.bin"_s),
+                          support.filePath(u"Models/slow/install.json"_s)}),
+              QStringList());
 
     const QStringList log = nginx.requestLog();
     ASSERT_EQ(log.size(), 2);
@@ -234,6 +241,11 @@ TEST_F(NginxDownloadTest, InstallsAnArchiveNextToItsParentAndRefusesCraftedOnes)
     await(manager->download(u"good"_s));
     EXPECT_EQ(readBytes(support.filePath(u"Models/parent/encoder.mlmodelc/weights/w.bin"_s)), "weights");
     EXPECT_TRUE(QFile::exists(support.filePath(u"Models/parent/good.install.json"_s)));
+    EXPECT_EQ(notPrivate({support.filePath(u"Models/parent/encoder.mlmodelc"_s),
+                          support.filePath(u"Models/parent/encoder.mlmodelc/weights"_s),
+                          support.filePath(u"Models/parent/encoder.mlmodelc/weights/w.bin"_s),
+                          support.filePath(u"Models/parent/good.install.json"_s)}),
+              QStringList());
     EXPECT_FALSE(QFile::exists(downloads() + u"/good.gguf.part"_s));
 
     EXPECT_EQ(failureOf(manager->download(u"empty"_s)),

@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 #include "host/cli/QuilloryCommand.h"
 #include "support/Await.h"
+#include "support/CaseName.h"
 #include "support/ModelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,51 @@ TEST_F(HistoryCommandTest, ShowsAndDeletesOneEntryWithItsRecording) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.errors, u"Invalid argument(s): No history entry has the id b. `quillory history list` shows the ids.\n"_s);
 }
+
+// What a model or a recognizer said is stored as it came. Shown to a person
+// its control characters are spelled out, so that the text cannot recolour,
+// retitle, clear or rewrite the terminal; the JSON forms carry it exactly.
+struct StoredTextCase {
+    std::string name;
+    QStringList arguments;
+    bool json;
+};
+
+class StoredTextTest : public HistoryCommandTest, public ::testing::WithParamInterface<StoredTextCase> {};
+
+TEST_P(StoredTextTest, ReachesTheTerminalOnlySpelledOut) {
+    HistoryEntry stored = entry(u"h"_s, u"2026-12-01T09:00:00Z"_s, CaptureKind::dictation,
+                                u"Done\x1b]0;pwned\x07\x1b[2J\rgone\u202eevil\u009b1m"_s);
+    stored.rawTranscript = u"um\x1b[31m red\x08"_s;
+    stored.styleName = u"Concise\x07"_s;
+    stored.modelUsed = true;
+    stored.cleanupModelName = u"Model\x1b[8m"_s;
+    store({stored});
+
+    const CommandOutcome outcome = run(GetParam().arguments);
+    ASSERT_EQ(outcome.code, 0) << outcome.errors.toStdString();
+    if (GetParam().json) {
+        const QJsonDocument document = QJsonDocument::fromJson(outcome.output.toUtf8());
+        const QJsonObject record = document.isArray() ? document.array()[0].toObject() : document.object();
+        EXPECT_EQ(record[u"final_text"_s].toString(), stored.finalText);
+        EXPECT_EQ(record[u"raw_transcript"_s].toString(), stored.rawTranscript);
+        EXPECT_EQ(record[u"style_name"_s].toString(), stored.styleName);
+        return;
+    }
+    for (const QChar character : outcome.output) {
+        const char16_t code = character.unicode();
+        const bool steers = (code < 0x20 && code != u'\n') || (code >= 0x7F && code <= 0x9F) || code == 0x202E;
+        EXPECT_FALSE(steers) << "U+" << std::hex << int(code) << " reached the terminal";
+    }
+    EXPECT_TRUE(outcome.output.contains(u"Done\\x1B]0;pwned\\x07\\x1B[2J"_s)) << outcome.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StoredTextTest,
+    ::testing::Values(StoredTextCase{"List", {u"list"_s}, false}, StoredTextCase{"Show", {u"show"_s, u"h"_s}, false},
+                      StoredTextCase{"ListAsJson", {u"list"_s, u"--json"_s}, true},
+                      StoredTextCase{"ShowAsJson", {u"show"_s, u"h"_s, u"--json"_s}, true}),
+    test::CaseName());
 
 TEST_F(HistoryCommandTest, WorksOnMissingEmptyAndOlderDatabases) {
     const CommandOutcome none = run({u"list"_s, u"--json"_s});

@@ -306,6 +306,65 @@ INSTANTIATE_TEST_SUITE_P(
                       .mode = CaptureKind::note, .inserted = false, .hint = QString()}),
     quillory::test::CaseName());
 
+// The history keeps what the model said; the application gets it without
+// control characters, a terminal on one line, and the report says how the
+// inserted text differs.
+struct InsertedTextCase {
+    std::string name;
+    RunningApplication target;
+    QString cleaned;  // the model's answer
+    QString pasted;   // what the clipboard served for the paste
+    QStringList sentences;  // what the report adds about it
+};
+
+const QString linesJoined = u" Its lines were joined into one, so that the terminal runs none of them."_s;
+const QString controlsLeftOut = u" Control characters in the text were left out."_s;
+const RunningApplication xterm{.window = 77, .pid = 4'321, .windowClass = u"XTerm"_s, .instanceName = u"xterm"_s,
+                               .title = u"sh"_s};
+
+class InsertedTextTest : public CoordinatorFixture, public ::testing::WithParamInterface<InsertedTextCase> {};
+
+TEST_P(InsertedTextTest, TheHistoryKeepsTheAnswerAndTheReportSaysWhatWasInserted) {
+    const InsertedTextCase &row = GetParam();
+    configure({{key::styleId, Value(u"formal"_s)},
+               {key::styleName, Value(u"Formal"_s)},
+               {key::cleanupModelId, Value(localCleanup)},
+               {key::cleanupModelName, Value(u"Corvel Cleanup"_s)}});
+    const QString cleaned = row.cleaned;
+    library.answer(method::localModelCleanup, [cleaned](const MethodCall &) {
+        return Value(ValueMap{{key::success, Value(true)}, {key::text, Value(cleaned)}});
+    });
+    workspace.front = row.target;
+    recordSystemSpeech(u"first line touch pwned"_s);
+    const ValueMap complete = waitForPhase(u"complete"_s);
+
+    EXPECT_EQ(text(complete, key::finalText), row.cleaned);
+    EXPECT_EQ(complete.at(key::inserted).toBool(), true);
+    EXPECT_EQ(clipboard.text, row.pasted);
+    if (row.target.windowClass == u"XTerm"_s) {
+        EXPECT_EQ(clipboard.primary, row.pasted);
+    }
+    const QString message = text(complete, key::message);
+    for (const QString &sentence : {linesJoined, controlsLeftOut}) {
+        EXPECT_EQ(message.contains(sentence), row.sentences.contains(sentence)) << message.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InsertedTextTest,
+    ::testing::Values(
+        InsertedTextCase{"TwoLinesIntoATerminal", xterm, u"first line\ntouch pwned"_s, u"first line touch pwned"_s,
+                         {linesJoined}},
+        InsertedTextCase{"EscapesAndACarriageReturnIntoATerminal", xterm, u"first line\rtouch \x1b[8mpwned\x1b[0m"_s,
+                         u"first line touch pwned"_s, {linesJoined, controlsLeftOut}},
+        InsertedTextCase{"TwoLinesIntoAnEditor", RunningApplication{.window = 4242, .pid = 99'999,
+                                                                    .windowClass = u"Editor"_s},
+                         u"first line\nsecond line"_s, u"first line\nsecond line"_s, {}},
+        InsertedTextCase{"ABellIntoAnEditor", RunningApplication{.window = 4242, .pid = 99'999,
+                                                                 .windowClass = u"Editor"_s},
+                         u"Done.\x07"_s, u"Done."_s, {controlsLeftOut}}),
+    quillory::test::CaseName());
+
 TEST_F(PipelineTest, TheLibraryGoneAfterTheRecordingLeavesTheAudioInPlace) {
     configure({{key::transcriptionModelId, Value(whisper)}});
     coordinator.toggle(CaptureKind::dictation);

@@ -203,6 +203,58 @@ TEST_F(CoordinatorTest, ANoteCannotBeCancelled) {
     EXPECT_EQ(phases(), QStringList{u"recording"_s});
 }
 
+// A modifier-only shortcut held while another key goes down was the start of a
+// chord (Ctrl+Home), however long it was held: the capture it started goes,
+// audio and all, and nothing is typed.
+struct ChordCase {
+    std::string name;
+    ShortcutBinding note;  // with Left ⌘ for dictation
+    quint16 heldKey;
+    quint64 heldFlag;
+    bool chordKeyIsAModifier;  // Shift joins the held key, else Home goes down
+    QString message;
+};
+
+class ChordTest : public CoordinatorFixture, public ::testing::WithParamInterface<ChordCase> {};
+
+TEST_P(ChordTest, AKeyPressedWithTheHeldShortcutDiscardsItsCapture) {
+    const ChordCase &row = GetParam();
+    configure({{key::dictationShortcut, Value(ShortcutBinding::defaultDictation().toMap())},
+               {key::noteShortcut, Value(row.note.toMap())}});
+    keyboard.modifierChange(row.heldKey, row.heldFlag);
+    ASSERT_TRUE(quillory::test::waitUntil([&] { return coordinator.isRecording(); })) << "the held key started nothing";
+    input.feed(std::vector<qint16>(1'600, 7));
+    ASSERT_EQ(recordings().size(), 1);
+
+    constexpr quint16 home = 115, leftShift = 56;
+    if (row.chordKeyIsAModifier) {
+        keyboard.modifierChange(leftShift, row.heldFlag | shiftFlag);
+    } else {
+        keyboard.keyDown(home, row.heldFlag);
+    }
+    const ValueMap idle = waitForPhase(u"idle"_s);
+    EXPECT_EQ(text(idle, key::message), row.message);
+    EXPECT_FALSE(coordinator.isRecording());
+    EXPECT_FALSE(coordinator.isProcessing());
+    EXPECT_FALSE(indicators.recording.visible);
+    EXPECT_TRUE(recordings().isEmpty());
+    if (row.chordKeyIsAModifier) keyboard.modifierChange(leftShift, row.heldFlag);
+    keyboard.modifierChange(row.heldKey, 0);  // the chord's end reports nothing more
+    quillory::test::processEvents();
+    EXPECT_EQ(phases(), (QStringList{u"recording"_s, u"idle"_s}));
+    EXPECT_TRUE(syntheticKeyboard.chords.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChordTest,
+    ::testing::Values(ChordCase{"DictationThenAKey", ShortcutBinding::defaultNote(), 55, commandFlag, false,
+                                u"Dictation canceled."_s},
+                      ChordCase{"DictationThenAnotherModifier", ShortcutBinding::defaultNote(), 55, commandFlag, true,
+                                u"Dictation canceled."_s},
+                      ChordCase{"NoteThenAKey", ShortcutBinding{61, 0, u"Right ⌥"_s}, 61, optionFlag, false,
+                                u"Voice note canceled."_s}),
+    quillory::test::CaseName());
+
 TEST_F(CoordinatorTest, TheRecordingLimitStopsAHeldDictationAndItsLaterReleaseChangesNothing) {
     coordinator.handleHotKey({HotKeyAction::dictation, true});
     const ValueMap transcribing = waitForPhase(u"transcribing"_s);

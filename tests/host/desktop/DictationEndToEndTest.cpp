@@ -13,6 +13,7 @@
 #include "support/NginxServer.h"
 #include "support/PulseAudioServer.h"
 #include "support/QuilloryProgram.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SpeechFixtures.h"
 #include "support/TestDesktop.h"
 #include "support/TestKeyboard.h"
@@ -27,6 +28,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <optional>
@@ -344,6 +346,48 @@ TEST_F(DictationEndToEndTest, TheFirstRunGoesFromTheOnboardingToADictationTypedB
     EXPECT_EQ(entry.value(u"style_id"_s).toString(), u"none"_s);
     EXPECT_EQ(entry.value(u"model_used"_s).toInt(), 0);
     EXPECT_FALSE(program.errorOutput().contains(u"failed"_s)) << program.errorOutput().toStdString();
+    EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
+}
+
+// A cleanup model that answers with a second line, as a confused or a
+// hostile one may, dictated into a shell in a terminal: the shell gets one
+// line and runs nothing before the user presses Enter; the history keeps the
+// answer as it came. The stand-in for llama-server says what the real one
+// cannot be made to.
+TEST_F(DictationEndToEndTest, ACleanupAnswerOfTwoLinesRunsNothingInAShell) {
+    ASSERT_TRUE(sound.isRunning());
+    const QString answer = u"echo first line\ntouch pwned"_s;
+    ScopedEnvironment environment;
+    environment.set("QUILLORY_LLAMA_SERVER", fakeLlamaServerProgram());
+    environment.set("FAKE_LLAMA_MODE", u"answer"_s);
+    const QJsonObject message{{u"content"_s, answer}};
+    const QJsonObject choice{{u"message"_s, message}};
+    environment.set("FAKE_LLAMA_ANSWER", QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                               {u"choices"_s, QJsonArray{choice}}})
+                                                               .toJson(QJsonDocument::Compact)));
+    QuilloryProgram program(
+        R"({"app.onboarding_complete": true, "app.transcription_model": "whisper-large-v3-turbo-q5",
+            "app.cleanup_model": "qwen35-2b-general", "app.selected_style": "clear"})",
+        {{kWhisperModelId, tinyWhisperModel()}, {kGeneralCleanupModelId, tinyLlamaModel()}});
+    ASSERT_TRUE(program.start());
+    XtermWindow terminal(XtermWindow::Program::dash);
+    ASSERT_TRUE(waitUntil([&] { return inFront(terminal.window()); }, 10'000)) << "the terminal never had the focus";
+
+    keyboard.press(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(program.recordingsDirectory()).entryList(QDir::Files).isEmpty(); }))
+        << program.errorOutput().toStdString();
+    ASSERT_TRUE(sound.play(fixtures::libriVoxPath(fixtures::libriVoxNames().value(1))));
+    keyboard.release(leftCommandKey);
+    ASSERT_TRUE(waitUntil([&] { return terminal.shown().contains(u"pwned"_s); }, 60'000))
+        << "nothing was typed; quillory said: " << program.errorOutput().toStdString();
+    keyboard.tapKeysym(XK_Return);
+    ASSERT_TRUE(waitUntil([&] { return terminal.typed().endsWith(u'\n'); }, 10'000)) << terminal.typed().toStdString();
+
+    EXPECT_EQ(terminal.typed(), u"first line touch pwned\n"_s);
+    EXPECT_FALSE(QFile::exists(terminal.folder() + u"/pwned"_s)) << "the second line ran as a command";
+    QJsonArray entries;
+    ASSERT_TRUE(waitUntil([&] { return !(entries = history(program)).isEmpty(); }, 30'000));
+    EXPECT_EQ(entries.first().toObject().value(u"final_text"_s).toString(), answer);
     EXPECT_EQ(program.terminate(), 0) << program.errorOutput().toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "channel/Errors.h"
 #include "channel/ShortcutBinding.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/MainWindow.h"
@@ -6,15 +7,28 @@
 #include "desktop/TerminationHandshake.h"
 
 #include "support/Await.h"
+#include "support/CaseName.h"
 #include "support/LinuxWording.h"
+#include "support/OtherUser.h"
+#include "support/ScopedEnvironment.h"
 #include "support/VisibleTexts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace quillory::host {
 namespace {
@@ -60,12 +74,12 @@ TEST(SingleInstanceTest, ASecondStartFindsTheFirstAndAsksForItsWindow) {
     EXPECT_EQ(socket, SingleInstance::socketPath(directory.path() + u"/"_s));
     EXPECT_NE(socket, SingleInstance::socketPath(directory.path() + u"/other"_s));
     SingleInstance first(socket);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
     int activations = 0;
     QObject::connect(&first, &SingleInstance::activationRequested, &first, [&] { ++activations; });
 
     SingleInstance second(socket);
-    EXPECT_FALSE(second.claim());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::alreadyRunning);
     ASSERT_TRUE(test::waitUntil([&] { return activations == 1; }));
 }
 
@@ -76,8 +90,139 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedProgramIsTakenOver) {
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     SingleInstance instance(socket);
-    EXPECT_TRUE(instance.claim());
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::claimed);
 }
+
+// Another user on the machine who wants to keep Quillory from starting plants
+// listening sockets wherever they can write, under the names Quillory would
+// pick: the start still becomes the one instance, its socket in a folder only
+// this user can enter, or it says why it cannot.
+enum class RuntimeFolder { none, ours, oursOpenToOthers, theirs };
+
+struct PlantCase {
+    std::string name;
+    RuntimeFolder runtime;  // what XDG_RUNTIME_DIR names
+    bool plantedInOurFolder = false;  // their socket moved into our runtime folder (as root could)
+    bool cacheFolderTaken = false;    // our cache folder's Quillory folder is theirs
+    QString refusal;                  // empty: the start becomes the instance
+};
+
+// Another user's program listening on a local socket.
+class PlantedSocket {
+public:
+    PlantedSocket(const test::OtherUser &user, const QString &path) {
+        user.runAs(m_process);
+        m_process.start(u"/usr/bin/python3"_s,
+                        {u"-c"_s,
+                         u"import socket, sys\n"
+                         u"s = socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\ns.listen(8)\n"
+                         u"print('listening', flush=True)\n"
+                         u"while True: s.accept()[0].close()\n"_s,
+                         path});
+        EXPECT_TRUE(test::waitUntil([this] { return m_process.canReadLine() || m_process.waitForReadyRead(0); }))
+            << "the other user could not listen on " << path.toStdString() << ": "
+            << m_process.readAllStandardError().toStdString();
+    }
+    ~PlantedSocket() {
+        m_process.kill();
+        m_process.waitForFinished(5'000);
+    }
+    PlantedSocket(const PlantedSocket &) = delete;
+    PlantedSocket &operator=(const PlantedSocket &) = delete;
+
+private:
+    QProcess m_process;
+};
+
+class SingleInstanceAgainstAnotherUser : public ::testing::TestWithParam<PlantCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(other.isAvailable());
+        // Others may pass through, as through /tmp and a home folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkpath(shared()));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared()).constData(), 01777), 0);
+    }
+
+    QString shared() const { return base.filePath(u"tmp"_s); }
+    QString data() const { return base.filePath(u"data"_s); }
+    // A folder with `mode`, ours or the other user's.
+    void makeFolder(const QString &path, mode_t mode, bool theirs) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        if (theirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), other.uid(), other.gid()), 0);
+        }
+    }
+    // The socket name a start picks in `folder`.
+    QString nameIn(const QString &folder) const {
+        return folder + u'/' + QFileInfo(SingleInstance::socketPath(data())).fileName();
+    }
+
+    QTemporaryDir base;
+    test::OtherUser other;
+    test::ScopedEnvironment environment;
+    std::vector<std::unique_ptr<PlantedSocket>> plants;
+};
+
+TEST_P(SingleInstanceAgainstAnotherUser, TheStartBecomesTheInstanceOrSaysWhy) {
+    const PlantCase &row = GetParam();
+    environment.set("TMPDIR", shared());
+    environment.set("XDG_CACHE_HOME", base.filePath(u"cache"_s));
+    const QString runtime = base.filePath(u"run"_s);
+    switch (row.runtime) {
+    case RuntimeFolder::none: environment.set("XDG_RUNTIME_DIR", QString()); break;
+    case RuntimeFolder::ours: makeFolder(runtime, 0700, false); break;
+    case RuntimeFolder::oursOpenToOthers: makeFolder(runtime, 0777, false); break;
+    case RuntimeFolder::theirs: makeFolder(runtime, 0700, true); break;
+    }
+    if (row.runtime != RuntimeFolder::none) environment.set("XDG_RUNTIME_DIR", runtime);
+    if (row.cacheFolderTaken) makeFolder(base.filePath(u"cache/Quillory"_s), 0755, true);
+
+    // Wherever they can write: the shared temporary folder, under the runtime
+    // folder Qt falls back to and under the socket's name, and an open runtime folder.
+    const passwd *me = getpwuid(::geteuid());
+    makeFolder(shared() + u"/runtime-"_s + QString::fromLocal8Bit(me->pw_name), 0700, true);
+    plants.push_back(std::make_unique<PlantedSocket>(other, nameIn(shared())));
+    if (row.runtime == RuntimeFolder::oursOpenToOthers || row.runtime == RuntimeFolder::theirs) {
+        plants.push_back(std::make_unique<PlantedSocket>(other, nameIn(runtime)));
+    }
+    if (row.plantedInOurFolder) {
+        const QString theirs = base.filePath(u"theirs"_s);
+        makeFolder(theirs, 0700, true);
+        plants.push_back(std::make_unique<PlantedSocket>(other, theirs + u"/socket"_s));
+        ASSERT_EQ(::rename(QFile::encodeName(theirs + u"/socket"_s).constData(),
+                           QFile::encodeName(nameIn(runtime)).constData()), 0);
+    }
+
+    const QString socket = SingleInstance::socketPath(data());
+    SingleInstance instance(socket);
+    if (!row.refusal.isEmpty()) {
+        const auto failure = test::thrown<StateError>([&] { instance.claim(); });
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(QString::fromUtf8(failure->what()).contains(row.refusal)) << failure->what();
+        return;
+    }
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::claimed) << socket.toStdString();
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(socket).absolutePath()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 077, 0u) << "others may enter the socket's folder " << socket.toStdString();
+    SingleInstance second(socket);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::alreadyRunning) << "a second start of ours finds it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, SingleInstanceAgainstAnotherUser,
+    ::testing::Values(PlantCase{.name = "NoRuntimeFolder", .runtime = RuntimeFolder::none},
+                      PlantCase{.name = "RuntimeFolderOpenToOthers", .runtime = RuntimeFolder::oursOpenToOthers},
+                      PlantCase{.name = "RuntimeFolderOfAnotherUser", .runtime = RuntimeFolder::theirs},
+                      PlantCase{.name = "TheirSocketInOurFolder", .runtime = RuntimeFolder::ours,
+                                .plantedInOurFolder = true},
+                      PlantCase{.name = "OurCacheFolderIsTheirs", .runtime = RuntimeFolder::none,
+                                .cacheFolderTaken = true,
+                                .refusal = u"Quillory cannot start: its socket folder "_s}),
+    test::CaseName());
 
 TEST(AutostartEntryTest, TheToggleWritesAndRemovesTheDesktopEntry) {
     QTemporaryDir directory;

@@ -7,13 +7,17 @@
 #include "support/CaseName.h"
 #include "support/FieldWindow.h"
 #include "support/TestDesktop.h"
+#include "support/TestKeyboard.h"
 #include "support/XtermWindow.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QProcess>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -49,6 +53,7 @@ protected:
     const QString display = test::TestDesktop::instance()->displayName();
     EwmhWorkspace workspace{display};
     XTestKeyboard keyboard{display};
+    test::TestKeyboard typing{display};
     QtClipboard clipboard;
     TextInserter inserter{workspace, keyboard, clipboard};
 };
@@ -68,11 +73,13 @@ TEST_F(TextInserterTest, FrontmostApplicationIsTheActiveWindowWithItsProcess) {
 struct TextCase {
     std::string name;
     QString text;
+    QString arrives;  // what the field holds afterwards
 };
 
 class InsertIntoQtField : public TextInserterTest, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(InsertIntoQtField, ArrivesIntactAfterTheTargetIsBroughtBack) {
+TEST_P(InsertIntoQtField, ArrivesAsTypedAfterTheTargetIsBroughtBack) {
+    const TextCase &row = GetParam();
     FieldWindow target(u"Target"_s);
     ASSERT_TRUE(waitUntilFront(target.window()));
     const auto application = workspace.frontmostApplication();
@@ -80,18 +87,75 @@ TEST_P(InsertIntoQtField, ArrivesIntactAfterTheTargetIsBroughtBack) {
     FieldWindow other(u"Other"_s);
     ASSERT_TRUE(waitUntilFront(other.window()));
 
-    EXPECT_TRUE(activateAndInsert(*application, GetParam().text));
-    EXPECT_TRUE(test::waitUntil([&] { return target.text() == GetParam().text; }, 5'000)) << target.text().toStdString();
+    EXPECT_TRUE(activateAndInsert(*application, row.text));
+    EXPECT_TRUE(test::waitUntil([&] { return target.text() == row.arrives; }, 5'000)) << target.text().toStdString();
     EXPECT_EQ(other.text(), QString());
-    EXPECT_EQ(clipboardText(), GetParam().text);
+    EXPECT_EQ(clipboardText(), row.arrives);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, InsertIntoQtField,
-                         ::testing::Values(TextCase{"Plain", u"Hello from Quillory."_s},
-                                           TextCase{"Accents", u"Café crème, déjà vu."_s},
-                                           TextCase{"Chinese", u"中文输入法测试"_s},
-                                           TextCase{"Emoji", u"Ship it 🚀👍🏽"_s}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InsertIntoQtField,
+    ::testing::Values(TextCase{"Plain", u"Hello from Quillory."_s, u"Hello from Quillory."_s},
+                      TextCase{"Accents", u"Café crème, déjà vu."_s, u"Café crème, déjà vu."_s},
+                      TextCase{"Chinese", u"中文输入法测试"_s, u"中文输入法测试"_s},
+                      TextCase{"Emoji", u"Ship it 🚀👍🏽"_s, u"Ship it 🚀👍🏽"_s},
+                      // A model's answer is outside input: what would steer a terminal never arrives.
+                      TextCase{"EscapeSequencesAndBell",
+                               u"Hello\x1b[1;31m world\x1b[0m\x1b]0;new title\x07\x07 again\u009b2J."_s,
+                               u"Hello world again."_s},
+                      TextCase{"RightToLeftTextKeepsItsMarks", u"\u05e9\u05dc\u05d5\u05dd \u200fok"_s,
+                               u"\u05e9\u05dc\u05d5\u05dd \u200fok"_s}),
+    test::CaseName());
+
+// A terminal takes a line break as Enter, and what it shows can be reordered:
+// whatever the model said, the program in the terminal gets one line, with
+// nothing that steers the terminal, and runs it only when the user presses Enter.
+struct TerminalCase {
+    std::string name;
+    XtermWindow::Program program;
+    QString text;
+    QString shown;     // the end of the pasted line, once the terminal shows it
+    QString received;  // what the program wrote once the user pressed Enter
+};
+
+class InsertIntoTerminal : public TextInserterTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(InsertIntoTerminal, TheProgramGetsOneLineAndRunsNothingBeforeEnter) {
+    const TerminalCase &row = GetParam();
+    XtermWindow terminal(row.program);
+    ASSERT_TRUE(waitUntilFront(terminal.window()));
+    const auto application = workspace.frontmostApplication();
+    ASSERT_TRUE(application);
+
+    EXPECT_TRUE(activateAndInsert(*application, row.text));
+    // The terminal asks for the paste in its own time; the user presses Enter once it shows.
+    EXPECT_TRUE(test::waitUntil([&] { return terminal.shown().contains(row.shown); }, 10'000))
+        << "the terminal shows: " << terminal.shown().toStdString();
+    typing.tapKeysym(XK_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return terminal.typed().endsWith(u'\n'); }, 10'000))
+        << "the program wrote: " << terminal.typed().toStdString();
+    EXPECT_EQ(terminal.typed(), row.received);
+    EXPECT_FALSE(QFile::exists(terminal.folder() + u"/pwned"_s)) << "the second line ran as a command";
+}
+
+using Program = XtermWindow::Program;
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InsertIntoTerminal,
+    ::testing::Values(
+        TerminalCase{"TwoLinesIntoDash", Program::dash, u"echo first line\ntouch pwned"_s, u"pwned"_s,
+                     u"first line touch pwned\n"_s},
+        TerminalCase{"TwoLinesIntoBash", Program::bash, u"echo first line\n\n  touch pwned\n"_s, u"pwned"_s,
+                     u"first line touch pwned\n"_s},
+        TerminalCase{"TwoLinesIntoALineReader", Program::lineCat, u"first line\ntouch pwned"_s, u"pwned"_s,
+                     u"first line touch pwned\n"_s},
+        TerminalCase{"CarriageReturnIntoDash", Program::dash, u"echo first line\rtouch pwned"_s, u"pwned"_s,
+                     u"first line touch pwned\n"_s},
+        TerminalCase{"EscapeSequencesIntoDash", Program::dash,
+                     u"echo \x1b[31mred\x1b[0m and\x1b]0;touch pwned\x07 plain\x03\x04"_s, u"plain"_s,
+                     u"red and plain\n"_s},
+        TerminalCase{"BidiOverrideIntoBash", Program::bash, u"echo abc\u202edef\u2066ghi\u2069 end"_s, u"end"_s,
+                     u"abcdefghi end\n"_s}),
+    test::CaseName());
 
 TEST_F(TextInserterTest, PastesWhereTheLayoutPutsV) {
     // Swap the symbols of the V and K positions, as a Dvorak-like layout moves letters.
@@ -115,6 +179,68 @@ TEST_F(TextInserterTest, PastesWhereTheLayoutPutsV) {
     XChangeKeyboardMapping(other, kKey, 2, toK, 1);
     XCloseDisplay(other);
 }
+
+// A layout with no "v" in its active group (Russian alone, or beside US with
+// the Russian group in use): Ctrl+V is still typed and both toolkits paste.
+struct LayoutCase {
+    std::string name;
+    QString layouts;  // as setxkbmap takes them
+    int group;        // the group in use
+    FieldWindow::Toolkit toolkit;
+};
+
+class LayoutTest : public TextInserterTest {
+protected:
+    void TearDown() override { setLayouts(u"us"_s, 0); }
+
+    void setLayouts(const QString &layouts, int group) {
+        QProcess setxkbmap;
+        setxkbmap.start(u"setxkbmap"_s, {u"-display"_s, display, u"-layout"_s, layouts});
+        ASSERT_TRUE(setxkbmap.waitForFinished(10'000)) << "setxkbmap did not run (install x11-xkb-utils)";
+        ASSERT_EQ(setxkbmap.exitCode(), 0) << setxkbmap.readAllStandardError().toStdString();
+        XkbLockGroup(typing.display(), XkbUseCoreKbd, unsigned(group));
+        XkbStateRec state{};
+        XkbGetState(typing.display(), XkbUseCoreKbd, &state);
+        ASSERT_EQ(state.group, group);
+    }
+};
+
+class PasteWithLayout : public LayoutTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PasteWithLayout, TheFieldPastes) {
+    const LayoutCase &row = GetParam();
+    setLayouts(row.layouts, row.group);
+    FieldWindow target(u"Target"_s, row.toolkit);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->pid == target.pid();
+    }, 10'000)) << "the field never came to the front";
+    const auto application = workspace.frontmostApplication();
+    const QString text = u"Привет, world"_s;
+    EXPECT_TRUE(activateAndInsert(*application, text));
+    EXPECT_TRUE(test::waitUntil([&] { return target.text() == text; }, 5'000)) << target.text().toStdString();
+}
+
+// The spare keycode that carried "v" is the layout's again once the program is done.
+TEST_F(LayoutTest, TheSpareKeyGoesBackWithTheKeyboard) {
+    setLayouts(u"ru"_s, 0);
+    {
+        XTestKeyboard borrowing(display);
+        ASSERT_EQ(borrowing.keycodeFor(XK_v), 0u);
+        ASSERT_TRUE(borrowing.postChord({XK_Control_L, XK_v}));
+        EXPECT_NE(XTestKeyboard(display).keycodeFor(XK_v), 0u);
+    }
+    EXPECT_EQ(XTestKeyboard(display).keycodeFor(XK_v), 0u);
+}
+
+using Toolkit = FieldWindow::Toolkit;
+INSTANTIATE_TEST_SUITE_P(Layouts, PasteWithLayout,
+                         ::testing::Values(LayoutCase{"RussianAloneIntoQt", u"ru"_s, 0, Toolkit::Qt},
+                                           LayoutCase{"RussianAloneIntoGtk", u"ru"_s, 0, Toolkit::Gtk},
+                                           LayoutCase{"RussianBesideUsIntoQt", u"us,ru"_s, 1, Toolkit::Qt},
+                                           LayoutCase{"RussianBesideUsIntoGtk", u"us,ru"_s, 1, Toolkit::Gtk},
+                                           LayoutCase{"GreekAloneIntoGtk", u"gr"_s, 0, Toolkit::Gtk}),
+                         test::CaseName());
 
 TEST_F(TextInserterTest, XtermGetsTheTextThroughPrimaryAndShiftInsert) {
     XtermWindow terminal;

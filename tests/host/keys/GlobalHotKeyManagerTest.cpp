@@ -27,6 +27,8 @@ constexpr quint32 f6 = 97, f7 = 98;
 
 const HotKeyAction dictationPressed{HotKeyAction::dictation, true};
 const HotKeyAction dictationReleased{HotKeyAction::dictation, false};
+// Released because another key joined it: a chord, not a dictation.
+const HotKeyAction dictationChord{HotKeyAction::dictation, false, true};
 const HotKeyAction notePressed{HotKeyAction::note, true};
 const HotKeyAction noteReleased{HotKeyAction::note, false};
 
@@ -116,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModifierCase{"KeyTypedWhileHeldCancels",
                      {{S::press, leftCommand}, {S::press, keyC}, {S::release, keyC}, {S::settle}, {S::release, leftCommand}},
                      {}},
-        ModifierCase{"KeyTypedAfterThePressReleases",
-                     {{S::press, leftCommand}, {S::waitForReports, 1}, {S::press, keyC}, {S::release, keyC},
-                      {S::waitForReports, 2}, {S::release, leftCommand}},
-                     {dictationPressed, dictationReleased}},
+        ModifierCase{"KeyTypedAfterThePressIsAChord",
+                     {{S::press, leftCommand}, {S::waitForReports, 1}, {S::settle}, {S::press, keyC},
+                      {S::release, keyC}, {S::waitForReports, 2}, {S::release, leftCommand}},
+                     {dictationPressed, dictationChord}},
         ModifierCase{"EscapeLeavesItHeld",
                      {{S::press, leftCommand}, {S::waitForReports, 1}, {S::press, escape}, {S::release, escape},
                       {S::settle}},
@@ -128,10 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {{S::press, leftShift}, {S::press, leftCommand}, {S::settle}, {S::release, leftCommand},
                       {S::release, leftShift}},
                      {}},
-        ModifierCase{"SecondModifierReleasesIt",
+        ModifierCase{"SecondModifierIsAChord",
                      {{S::press, leftCommand}, {S::waitForReports, 1}, {S::press, leftShift}, {S::waitForReports, 2},
                       {S::settle}, {S::release, leftShift}, {S::release, leftCommand}},
-                     {dictationPressed, dictationReleased}},
+                     {dictationPressed, dictationChord}},
         ModifierCase{"RightKeyIsAnotherKey", {{S::press, rightCommand}, {S::settle}, {S::release, rightCommand}}, {}}),
     test::CaseName());
 

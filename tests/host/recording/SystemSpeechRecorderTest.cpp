@@ -2,6 +2,7 @@
 
 #include "support/Await.h"
 #include "support/CaseName.h"
+#include "support/OtherUser.h"
 #include "support/WavFile.h"
 #include "support/fakes/FakeAudioInput.h"
 #include "support/fakes/FakeInputSourceLanguages.h"
@@ -57,6 +58,23 @@ protected:
     QStringList partials;
     std::vector<SystemSpeechRecorder::Outcome> outcomes;
 };
+
+// A recording is the user's alone, in folders the recorder made that way.
+TEST_F(SystemSpeechRecorderTest, AnotherUserCannotListOrHearTheRecordings) {
+    test::OtherUser other;
+    ASSERT_TRUE(other.isAvailable());
+    ASSERT_TRUE(QFile::setPermissions(m_directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                              QFile::ReadOther | QFile::ExeOther));
+    start(false);
+    input.feed(ramp(1024, 0));
+    recorder.stop();
+    test::processEvents();
+    const QString audio = recording().audioPath;
+
+    const QStringList made{m_directory.path() + u"/Quillory"_s, recordingsDirectory(), audio};
+    EXPECT_EQ(test::notPrivate(made), QStringList());
+    EXPECT_EQ(other.readable(made), QStringList());
+}
 
 TEST_F(SystemSpeechRecorderTest, ALocalModelRecordingIsA16kHzMonoWavOfTheCapturedAudioAndCompletesAtOnce) {
     start(false);

@@ -40,6 +40,9 @@ public:
     void modifierChange(quint16 keyCode, quint64 heldFlags) {
         Q_EMIT keyEvent(KeyboardEvent{KeyboardEvent::Kind::modifierChanged, KeyEvent{keyCode, heldFlags, {}}, false});
     }
+    void keyDown(quint16 keyCode, quint64 heldFlags) {
+        Q_EMIT keyEvent(KeyboardEvent{KeyboardEvent::Kind::keyDown, KeyEvent{keyCode, heldFlags, {}}, false});
+    }
 
 private:
     class Grab : public HotKeyGrab {
